@@ -1,0 +1,200 @@
+// What the menu-bar agent needs of AppKit, Foundation and the Accessibility
+// trust functions. Every call is made on the main thread.
+//
+// Objective-C messages appear as free functions named after their selector,
+// the receiver first. Class methods take no receiver. Results follow the
+// ownership rule of platform/core_foundation.h: only `newMenu` returns a
+// reference the caller owns; everything else is borrowed or autoreleased.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/core_foundation.h"
+
+namespace mac {
+
+struct NSApplicationObject;
+using NSApplicationRef = NSApplicationObject*;
+struct NSStatusBarObject;
+using NSStatusBarRef = NSStatusBarObject*;
+struct NSStatusItemObject;
+using NSStatusItemRef = NSStatusItemObject*;
+struct NSStatusBarButtonObject;
+using NSStatusBarButtonRef = NSStatusBarButtonObject*;
+struct NSMenuObject;
+using NSMenuRef = NSMenuObject*;
+struct NSMenuItemObject;
+using NSMenuItemRef = NSMenuItemObject*;
+struct NSTimerObject;
+using NSTimerRef = NSTimerObject*;
+struct NSRunLoopObject;
+using NSRunLoopRef = NSRunLoopObject*;
+using NSRunLoopMode = NSStringRef;
+struct NSURLObject;
+using NSURLRef = NSURLObject*;
+struct NSWorkspaceObject;
+using NSWorkspaceRef = NSWorkspaceObject*;
+struct NSUserDefaultsObject;
+using NSUserDefaultsRef = NSUserDefaultsObject*;
+struct NSImageObject;
+using NSImageRef = NSImageObject*;
+struct NSImageSymbolConfigurationObject;
+using NSImageSymbolConfigurationRef = NSImageSymbolConfigurationObject*;
+struct NSColorObject;
+using NSColorRef = NSColorObject*;
+struct NSBezierPathObject;
+using NSBezierPathRef = NSBezierPathObject*;
+
+// --- The application object and its delegate --------------------------------
+
+// The messages the agent answers. A menu row's action and the timer's
+// selector name one of these; `none` is a row without an action.
+enum class Selector { none, toggleEnabled, openPermissions, checkStatus, terminate };
+
+// The application delegate, as the platform calls it. On the real platform
+// an Objective-C object adopting NSApplicationDelegate forwards to it.
+class ApplicationDelegate {
+public:
+    virtual void applicationDidFinishLaunching(NSObjectRef notification) = 0;
+    virtual void applicationWillTerminate(NSObjectRef notification) = 0;
+    virtual void toggleEnabled(NSObjectRef sender) = 0;
+    virtual void openPermissions(NSObjectRef sender) = 0;
+    virtual void checkStatus(NSObjectRef sender) = 0;
+
+protected:
+    ~ApplicationDelegate() = default;
+};
+
+inline constexpr long NSApplicationActivationPolicyAccessory = 1;
+
+NSApplicationRef sharedApplication();
+// The shared application object once it exists (the platform's NSApp).
+NSApplicationRef NSApp();
+void setActivationPolicy(NSApplicationRef app, long policy);
+// The application does not own its delegate.
+void setDelegate(NSApplicationRef app, ApplicationDelegate* delegate);
+// Runs the main run loop: applicationDidFinishLaunching once, then timers,
+// menu actions and tap callbacks, one at a time, on this thread. Returns only
+// if the loop is stopped; the process normally ends inside it.
+void run(NSApplicationRef app);
+// Calls applicationWillTerminate, then ends the process. Does not return.
+[[noreturn]] void terminate(NSApplicationRef app, NSObjectRef sender);
+
+// --- Status bar, status item and its button ----------------------------------
+
+inline constexpr double NSVariableStatusItemLength = -1.0;
+
+NSStatusBarRef systemStatusBar();
+// The bar does not keep the item: it stays in the bar while someone holds it.
+NSStatusItemRef statusItemWithLength(NSStatusBarRef bar, double length);
+void setMenu(NSStatusItemRef item, NSMenuRef menu);
+NSStatusBarButtonRef button(NSStatusItemRef item);
+void setImage(NSStatusBarButtonRef button, NSImageRef image);
+void setToolTip(NSStatusBarButtonRef button, NSStringRef toolTip);
+NSStringRef toolTip(NSStatusBarButtonRef button);
+void setAccessibilityLabel(NSStatusBarButtonRef button, NSStringRef label);
+
+// --- Menus and rows -----------------------------------------------------------
+
+// A new, empty menu with the platform's default settings; the caller owns it.
+NSMenuRef newMenu();
+// Appends a row and returns it; the menu keeps it.
+NSMenuItemRef addItemWithTitle(NSMenuRef menu, NSStringRef title, Selector action,
+                               NSStringRef keyEquivalent);
+NSMenuItemRef separatorItem();
+void addItem(NSMenuRef menu, NSMenuItemRef item);
+// The row's action goes to the delegate, or to the application object.
+void setTarget(NSMenuItemRef item, ApplicationDelegate* target);
+void setTarget(NSMenuItemRef item, NSApplicationRef target);
+void setTitle(NSMenuItemRef item, NSStringRef title);
+void setHidden(NSMenuItemRef item, bool hidden);
+
+// --- Timers and the main run loop --------------------------------------------
+
+extern const NSRunLoopMode NSDefaultRunLoopMode;
+extern const NSRunLoopMode NSRunLoopCommonModes;
+
+// A timer scheduled on the current run loop in its default mode, firing
+// `selector` on `target` every `interval` seconds until invalidated. The run
+// loop keeps it while it is scheduled.
+NSTimerRef scheduledTimerWithTimeInterval(double interval, ApplicationDelegate* target,
+                                          Selector selector, NSObjectRef userInfo,
+                                          bool repeats);
+void invalidate(NSTimerRef timer);
+NSRunLoopRef mainRunLoop();
+void addTimer(NSRunLoopRef runLoop, NSTimerRef timer, NSRunLoopMode mode);
+
+// --- Workspace, user defaults, strings ---------------------------------------
+
+NSURLRef URLWithString(NSStringRef string);
+NSWorkspaceRef sharedWorkspace();
+bool openURL(NSWorkspaceRef workspace, NSURLRef url);
+
+NSUserDefaultsRef standardUserDefaults();
+// An absent key reads false.
+bool boolForKey(NSUserDefaultsRef defaults, NSStringRef key);
+void setBool(NSUserDefaultsRef defaults, bool value, NSStringRef key);
+
+NSStringRef stringByAppendingString(NSStringRef string, NSStringRef other);
+
+// --- Accessibility trust ------------------------------------------------------
+
+extern const NSStringRef kAXTrustedCheckOptionPrompt;
+extern const CFTypeRef kCFBooleanTrue;
+
+CFDictionaryRef dictionaryWithObjects(const CFTypeRef* objects, const NSStringRef* keys,
+                                      NSUInteger count);
+bool AXIsProcessTrusted();
+// When untrusted and the options ask for it, the system asks the user.
+bool AXIsProcessTrustedWithOptions(CFDictionaryRef options);
+
+// --- Images and drawing -------------------------------------------------------
+
+struct NSSize {
+    double width;
+    double height;
+};
+struct NSPoint {
+    double x;
+    double y;
+};
+struct NSRect {
+    NSPoint origin;
+    NSSize size;
+};
+
+using NSFontWeight = double;
+inline constexpr NSFontWeight NSFontWeightRegular = 0.0;
+using NSCompositingOperation = unsigned long;
+inline constexpr NSCompositingOperation NSCompositingOperationClear = 0;
+
+// Called whenever the image's content is needed, with the image's own drawing
+// surface as the current graphics context. The image keeps the handler (and
+// whatever it holds) until the image is destroyed.
+using NSImageDrawingHandler = std::function<bool(NSRect dstRect)>;
+
+NSImageSymbolConfigurationRef configurationWithPointSize(double pointSize, NSFontWeight weight);
+// The system symbol image of that name, or null. `description` may be null.
+NSImageRef imageWithSystemSymbolName(NSStringRef name, NSStringRef description);
+NSImageRef imageWithSymbolConfiguration(NSImageRef image,
+                                        NSImageSymbolConfigurationRef configuration);
+NSImageRef imageWithSize(NSSize size, bool flipped, NSImageDrawingHandler drawingHandler);
+void setTemplate(NSImageRef image, bool isTemplate);
+void setAccessibilityDescription(NSImageRef image, NSStringRef description);
+
+// Drawing into the current graphics context.
+void drawInRect(NSImageRef image, NSRect rect);
+void NSRectFillUsingOperation(NSRect rect, NSCompositingOperation operation);
+NSColorRef blackColor();
+void set(NSColorRef color);
+NSBezierPathRef bezierPath();
+void moveToPoint(NSBezierPathRef path, NSPoint point);
+void lineToPoint(NSBezierPathRef path, NSPoint point);
+void setLineWidth(NSBezierPathRef path, double width);
+void stroke(NSBezierPathRef path);
+void saveGraphicsState();
+void restoreGraphicsState();
+void NSRectClip(NSRect rect);
+
+}  // namespace mac

@@ -1,0 +1,24 @@
+// The status item's picture of a three-button mouse, in two versions: with
+// the right button solid while the event tap is active, outlined otherwise.
+#pragma once
+
+#include <array>
+
+#include "agent/appkit_services.h"
+
+namespace halvorin {
+
+// Two slots, indexed by tap-active; each filled at its first request and kept
+// for the life of the process.
+extern std::array<mac::NSImageRef, 2> statusIconCache;
+
+// The icon for that state, built on first request; null if it could not be
+// made (the next request tries again). The cache keeps the reference.
+mac::NSImageRef statusIconForState(bool tapActive);
+
+// The drawing handler of an icon: paints the picture in the icon's own
+// coordinates, whatever rectangle it is given, and returns true.
+bool drawStatusIcon(mac::NSImageRef outline, mac::NSImageRef filled, bool tapActive,
+                    mac::NSRect dstRect);
+
+}  // namespace halvorin

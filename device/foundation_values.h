@@ -1,0 +1,45 @@
+// Foundation's property values, as the device rules read them: dictionary
+// lookup, kind tests, numbers, and the few string operations the rules need.
+//
+// Strings and numbers are immutable. Every string an operation here returns
+// is autoreleased: it lives until the innermost autorelease pool is drained.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core_foundation.h"
+
+namespace mac {
+
+struct NSNumberObject;
+using NSNumberRef = const NSNumberObject*;
+struct NSCharacterSetObject;
+using NSCharacterSetRef = const NSCharacterSetObject*;
+
+// The value stored under `key`, borrowed from the dictionary, or null.
+NSObjectRef objectForKey(CFDictionaryRef dictionary, NSStringRef key);
+
+bool isKindOfNSString(NSObjectRef value);
+// True for integers, floating-point values and booleans alike.
+bool isKindOfNSNumber(NSObjectRef value);
+
+// What a number holds. A boolean is an integer 1 or 0.
+bool isFloatingPoint(NSNumberRef number);
+long long longLongValue(NSNumberRef number);
+double doubleValue(NSNumberRef number);
+
+// Unicode White_Space: the C0 spaces and line breaks, U+0085, U+00A0 and the
+// other space separators, U+2028 and U+2029.
+NSCharacterSetRef whitespaceAndNewlineCharacterSet();
+NSStringRef stringByTrimmingCharactersInSet(NSStringRef string, NSCharacterSetRef set);
+// Unicode default lowercase mapping, tailored to no locale.
+NSStringRef lowercaseString(NSStringRef string);
+NSStringRef stringByReplacingOccurrencesOfString(NSStringRef string, NSStringRef target,
+                                                 NSStringRef replacement);
+bool isEqualToString(NSStringRef string, NSStringRef other);
+bool hasPrefix(NSStringRef string, NSStringRef prefix);
+// Lengths and indices count UTF-16 code units, as the platform's strings do.
+NSUInteger length(NSStringRef string);
+NSStringRef substringFromIndex(NSStringRef string, NSUInteger index);
+
+}  // namespace mac

@@ -1,0 +1,9 @@
+#include "engine/process_state.h"
+
+namespace halvorin {
+
+std::uint64_t heldSender = 0;
+mac::CFMachPortRef eventTap = nullptr;
+mac::os_log_t mappingLog = nullptr;
+
+}  // namespace halvorin

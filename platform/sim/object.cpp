@@ -1,0 +1,198 @@
+#include "platform/sim/object.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace sim {
+
+const char* kindName(Kind kind) {
+    static const char* const names[] = {
+        "event",       "tap",     "runLoopSource",   "dictionary", "string",
+        "number",      "data",    "array",           "characterSet", "log",
+        "statusItem",  "statusBarButton", "menu",    "menuItem",   "timer",
+        "url",         "image",   "symbolConfiguration", "color",  "bezierPath",
+        "other",
+    };
+    static_assert(sizeof(names) / sizeof(names[0]) == static_cast<std::size_t>(Kind::count_));
+    return names[static_cast<std::size_t>(kind)];
+}
+
+Object::Object(Kind kind) : kind_(kind) { Ledger::instance().enter(this); }
+
+Object::~Object() { Ledger::instance().leave(this); }
+
+void Object::makeImmortal() {
+    if (!immortal_) {
+        immortal_ = true;
+        --Ledger::instance().byKind_[static_cast<std::size_t>(kind_)];
+    }
+}
+
+void Object::retain() {
+    if (!immortal_) {
+        ++retainCount_;
+    }
+}
+
+void Object::release() {
+    Ledger& ledger = Ledger::instance();
+    if (ledger.reclaiming() || immortal_) {
+        return;
+    }
+    if (retainCount_ <= 0) {
+        ++ledger.overReleased_;
+        return;
+    }
+    if (--retainCount_ == 0) {
+        delete this;
+    }
+}
+
+Object* Object::autorelease() {
+    if (!immortal_) {
+        Ledger::instance().addToPool(this);
+    }
+    return this;
+}
+
+Ledger& Ledger::instance() {
+    // Never destroyed: objects may outlive static destruction at exit.
+    static Ledger* ledger = new Ledger;
+    return *ledger;
+}
+
+void Ledger::enter(Object* object) {
+    if (freeSlots_.empty()) {
+        object->ledgerSlot_ = live_.size();
+        live_.push_back(object);
+    } else {
+        object->ledgerSlot_ = freeSlots_.back();
+        freeSlots_.pop_back();
+        live_[object->ledgerSlot_] = object;
+    }
+    ++byKind_[static_cast<std::size_t>(object->kind_)];
+}
+
+void Ledger::leave(Object* object) {
+    live_[object->ledgerSlot_] = nullptr;
+    freeSlots_.push_back(object->ledgerSlot_);
+    if (!object->immortal_) {
+        --byKind_[static_cast<std::size_t>(object->kind_)];
+    }
+}
+
+std::size_t Ledger::outstanding() const {
+    std::size_t total = 0;
+    for (std::size_t n : byKind_) {
+        total += n;
+    }
+    return total;
+}
+
+std::size_t Ledger::outstanding(Kind kind) const {
+    return byKind_[static_cast<std::size_t>(kind)];
+}
+
+std::string Ledger::describe() const {
+    std::string text;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Kind::count_); ++i) {
+        if (byKind_[i] != 0) {
+            if (!text.empty()) {
+                text += ", ";
+            }
+            text += kindName(static_cast<Kind>(i));
+            text += ": ";
+            text += std::to_string(byKind_[i]);
+        }
+    }
+    return text.empty() ? "nothing outstanding" : text;
+}
+
+void Ledger::addToPool(Object* object) {
+    if (poolMarks_.empty()) {
+        ++withoutPool_;
+        return;
+    }
+    pooled_.push_back(object);
+}
+
+void* Ledger::pushPool() {
+    poolMarks_.push_back(pooled_.size());
+    // The token is the pool's depth, so a pop of an outer pool also drains
+    // the inner ones, as on the real platform.
+    return reinterpret_cast<void*>(poolMarks_.size());
+}
+
+void Ledger::popPool(void* token) {
+    const std::size_t depth = reinterpret_cast<std::size_t>(token);
+    if (depth == 0 || depth > poolMarks_.size()) {
+        std::fprintf(stderr, "sim: autorelease pool popped out of order\n");
+        std::abort();
+    }
+    const std::size_t mark = poolMarks_[depth - 1];
+    poolMarks_.resize(depth - 1);
+    // Releasing may autorelease more objects into this same range; drain
+    // until it is empty.
+    while (pooled_.size() > mark) {
+        Object* object = pooled_.back();
+        pooled_.pop_back();
+        object->release();
+    }
+}
+
+void Ledger::reclaimAll() {
+    reclaiming_ = true;
+    for (Object*& object : live_) {
+        if (object != nullptr && !object->immortal_) {
+            Object* doomed = object;
+            delete doomed;  // leave() clears the slot
+        }
+    }
+    reclaiming_ = false;
+    pooled_.clear();
+    poolMarks_.clear();
+    withoutPool_ = 0;
+    overReleased_ = 0;
+}
+
+Object* objectFrom(const void* handle) {
+    return const_cast<Object*>(static_cast<const Object*>(handle));
+}
+
+Object* checkedKind(const void* handle, Kind kind) {
+    Object* object = objectFrom(handle);
+    if (object == nullptr || object->kind() != kind) {
+        std::fprintf(stderr, "sim: expected a %s, got %s\n", kindName(kind),
+                     object == nullptr ? "null" : kindName(object->kind()));
+        std::abort();
+    }
+    return object;
+}
+
+}  // namespace sim
+
+// The object model's part of the platform seam.
+namespace mac {
+
+CFTypeRef CFRetain(CFTypeRef object) {
+    if (object == nullptr) {
+        std::fprintf(stderr, "sim: CFRetain(NULL)\n");
+        std::abort();
+    }
+    sim::objectFrom(object)->retain();
+    return object;
+}
+
+void CFRelease(CFTypeRef object) {
+    if (object == nullptr) {
+        std::fprintf(stderr, "sim: CFRelease(NULL)\n");
+        std::abort();
+    }
+    sim::objectFrom(object)->release();
+}
+
+void* objc_autoreleasePoolPush() { return sim::Ledger::instance().pushPool(); }
+
+void objc_autoreleasePoolPop(void* pool) { sim::Ledger::instance().popPool(pool); }
+
+}  // namespace mac

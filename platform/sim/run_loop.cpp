@@ -1,0 +1,164 @@
+#include "platform/sim/run_loop.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/quartz_event_services.h"
+#include "platform/sim/string.h"
+
+namespace mac {
+const CFRunLoopMode kCFRunLoopCommonModes = constantString("kCFRunLoopCommonModes");
+}  // namespace mac
+
+namespace sim {
+
+ModeSet modeSetFromName(mac::NSStringRef name) {
+    const std::string text = utf8Of(name);
+    if (text == "kCFRunLoopCommonModes") {
+        return ModeSet::common;
+    }
+    if (text == "kCFRunLoopDefaultMode") {
+        return ModeSet::defaultOnly;
+    }
+    if (text == "NSEventTrackingRunLoopMode") {
+        return ModeSet::eventTrackingOnly;
+    }
+    std::fprintf(stderr, "sim: unknown run-loop mode \"%s\"\n", text.c_str());
+    std::abort();
+}
+
+void RunLoopTimer::invalidate() {
+    if (valid_) {
+        valid_ = false;
+        RunLoop::main().removeTimer(this);
+    }
+}
+
+RunLoop& RunLoop::main() {
+    static RunLoop* loop = new RunLoop;
+    return *loop;
+}
+
+void RunLoop::addSource(Object* source, ModeSet modes) {
+    for (SourceEntry& entry : sources_) {
+        if (entry.source == source) {
+            entry.modes = static_cast<ModeSet>(static_cast<unsigned>(entry.modes) |
+                                               static_cast<unsigned>(modes));
+            return;
+        }
+    }
+    source->retain();
+    sources_.push_back({source, modes});
+}
+
+void RunLoop::removeSource(Object* source) {
+    auto found = std::find_if(sources_.begin(), sources_.end(),
+                              [source](const SourceEntry& e) { return e.source == source; });
+    if (found != sources_.end()) {
+        sources_.erase(found);
+        source->release();
+    }
+}
+
+bool RunLoop::isScheduledInCurrentMode(const Object* source) const {
+    for (const SourceEntry& entry : sources_) {
+        if (entry.source == source) {
+            return covers(entry.modes, mode_);
+        }
+    }
+    return false;
+}
+
+bool RunLoop::isScheduled(const Object* source) const {
+    return std::any_of(sources_.begin(), sources_.end(),
+                       [source](const SourceEntry& e) { return e.source == source; });
+}
+
+void RunLoop::addTimer(RunLoopTimer* timer, ModeSet modes) {
+    if (!timer->valid()) {
+        return;
+    }
+    for (TimerEntry& entry : timers_) {
+        if (entry.timer == timer) {
+            entry.modes = static_cast<ModeSet>(static_cast<unsigned>(entry.modes) |
+                                               static_cast<unsigned>(modes));
+            return;
+        }
+    }
+    timer->retain();
+    timers_.push_back({timer, modes});
+}
+
+void RunLoop::removeTimer(RunLoopTimer* timer) {
+    auto found = std::find_if(timers_.begin(), timers_.end(),
+                              [timer](const TimerEntry& e) { return e.timer == timer; });
+    if (found != timers_.end()) {
+        timers_.erase(found);
+        timer->release();
+    }
+}
+
+RunLoopTimer* RunLoop::earliestDue(double limit) const {
+    RunLoopTimer* best = nullptr;
+    for (const TimerEntry& entry : timers_) {
+        // Ties go to the timer registered first, so firing order is stable.
+        if (covers(entry.modes, mode_) && entry.timer->fireTime_ <= limit &&
+            (best == nullptr || entry.timer->fireTime_ < best->fireTime_)) {
+            best = entry.timer;
+        }
+    }
+    return best;
+}
+
+double RunLoop::nextDueTime() const {
+    RunLoopTimer* next = earliestDue(1e300);
+    return next == nullptr ? -1.0 : next->fireTime_;
+}
+
+void RunLoop::fire(RunLoopTimer* timer) {
+    // Keep the timer alive through its own callout, which may invalidate it.
+    timer->retain();
+    if (timer->repeats_) {
+        // A late timer fires once and skips the dates it missed.
+        do {
+            timer->fireTime_ += timer->interval_;
+        } while (timer->fireTime_ <= now_);
+    }
+    callout([timer] { timer->fire(); });
+    if (!timer->repeats_) {
+        timer->invalidate();
+    }
+    timer->release();
+}
+
+void RunLoop::advance(double seconds) {
+    const double end = now_ + seconds;
+    while (RunLoopTimer* timer = earliestDue(end)) {
+        now_ = std::max(now_, timer->fireTime_);
+        fire(timer);
+    }
+    now_ = end;
+}
+
+void RunLoop::fireDue(double now) {
+    now_ = std::max(now_, now);
+    while (RunLoopTimer* timer = earliestDue(now_)) {
+        fire(timer);
+    }
+}
+
+void RunLoop::callout(const std::function<void()>& work) {
+    mac::AutoreleasePool pool;
+    work();
+}
+
+void RunLoop::reset() {
+    // The objects themselves go with the process (Ledger::reclaimAll); here
+    // only the registrations are forgotten.
+    sources_.clear();
+    timers_.clear();
+    mode_ = Mode::defaultMode;
+}
+
+}  // namespace sim

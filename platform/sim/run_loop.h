@@ -1,0 +1,115 @@
+// The simulated main run loop: its modes, the sources and timers registered
+// in them, and the clock that timers fire on.
+//
+// Modes: the default mode, and the event-tracking mode that the run loop is
+// in while a menu is open. The common modes are the set of both; an object
+// registered "for the common modes" is served in either. Something
+// registered only in the default mode is not served while a menu is open.
+//
+// Every callout the run loop makes (a timer firing, a tap callback, a menu
+// action) runs inside an autorelease pool of its own, as one turn of the
+// real run loop does.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/core_foundation.h"
+#include "platform/sim/object.h"
+
+namespace sim {
+
+enum class Mode : std::uint8_t { defaultMode, eventTracking };
+
+// Which modes a registration covers.
+enum class ModeSet : std::uint8_t { defaultOnly = 1, eventTrackingOnly = 2, common = 3 };
+
+// A mode name as the platform passes it (kCFRunLoopCommonModes,
+// NSDefaultRunLoopMode, ...). An unknown name aborts: it is a fault.
+ModeSet modeSetFromName(mac::NSStringRef name);
+
+// A timer as the run loop sees it; AppKit's timers derive from it.
+class RunLoopTimer : public Object {
+public:
+    RunLoopTimer(double fireTime, double interval, bool repeats)
+        : Object(Kind::timer), fireTime_(fireTime), interval_(interval), repeats_(repeats) {}
+    double fireTime() const { return fireTime_; }
+    double interval() const { return interval_; }
+    bool repeats() const { return repeats_; }
+    bool valid() const { return valid_; }
+    // Stops it for good and takes it out of every run loop.
+    void invalidate();
+
+protected:
+    // What the timer does when it fires.
+    virtual void fire() = 0;
+
+private:
+    friend class RunLoop;
+    double fireTime_;
+    double interval_;
+    bool repeats_;
+    bool valid_ = true;
+};
+
+class RunLoop {
+public:
+    static RunLoop& main();
+
+    Mode currentMode() const { return mode_; }
+    void setCurrentMode(Mode mode) { mode_ = mode; }
+    static bool covers(ModeSet set, Mode mode) {
+        return (static_cast<unsigned>(set) & (1u << static_cast<unsigned>(mode))) != 0;
+    }
+
+    // Sources. The run loop keeps a reference to each registered source; a
+    // source added again for more modes is kept once.
+    void addSource(Object* source, ModeSet modes);
+    void removeSource(Object* source);
+    bool isScheduledInCurrentMode(const Object* source) const;
+    bool isScheduled(const Object* source) const;
+
+    // Timers, kept (retained) while registered.
+    void addTimer(RunLoopTimer* timer, ModeSet modes);
+    void removeTimer(RunLoopTimer* timer);
+    std::size_t timerCount() const { return timers_.size(); }
+
+    // The clock, in seconds since the machine started.
+    double now() const { return now_; }
+    // Virtual time: lets `seconds` pass, firing every timer of the current
+    // mode that falls due, in order of due time, one due at the very end
+    // included. A repeating timer scheduled at T fires at T+i, T+2i, ...
+    void advance(double seconds);
+    // Real time: sets the clock to `now` and fires what has fallen due.
+    void fireDue(double now);
+    // The earliest due time of a timer served in the current mode, or a
+    // negative number when there is none.
+    double nextDueTime() const;
+
+    // Runs one callout inside its own autorelease pool.
+    static void callout(const std::function<void()>& work);
+
+    // Forgets every source and timer and returns to the default mode, as
+    // the end of the process that owned them does. The clock keeps going.
+    void reset();
+
+private:
+    struct SourceEntry {
+        Object* source;
+        ModeSet modes;
+    };
+    struct TimerEntry {
+        RunLoopTimer* timer;
+        ModeSet modes;
+    };
+    RunLoopTimer* earliestDue(double limit) const;
+    void fire(RunLoopTimer* timer);
+
+    Mode mode_ = Mode::defaultMode;
+    double now_ = 0.0;
+    std::vector<SourceEntry> sources_;
+    std::vector<TimerEntry> timers_;
+};
+
+}  // namespace sim
