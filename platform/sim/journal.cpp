@@ -1,0 +1,63 @@
+#include "platform/sim/journal.h"
+
+#include <cstring>
+
+namespace sim {
+
+Journal& Journal::instance() {
+    static Journal* journal = new Journal;
+    return *journal;
+}
+
+Journal::Journal() : ring_(kSlots) { entries_.reserve(1024); }
+
+void Journal::moveLogMessages() {
+    while (count_ > 0) {
+        const Slot& slot = ring_[head_];
+        Observation observation{Observation::What::logMessage, {}, slot.category, slot.text, 0};
+        entries_.push_back(std::move(observation));
+        head_ = (head_ + 1) % kSlots;
+        --count_;
+    }
+}
+
+void Journal::record(Observation observation) {
+    moveLogMessages();
+    entries_.push_back(std::move(observation));
+}
+
+void Journal::recordApplicationEvent(const ApplicationEvent& event) {
+    Observation observation{Observation::What::applicationEvent, event, {}, {}, 0};
+    record(std::move(observation));
+}
+
+void Journal::recordLogMessage(const char* category, const char* message) {
+    if (count_ == kSlots) {
+        head_ = (head_ + 1) % kSlots;
+        --count_;
+        ++lost_;
+    }
+    Slot& slot = ring_[(head_ + count_) % kSlots];
+    slot.category = category;
+    std::strncpy(slot.text, message, kSlotText - 1);
+    slot.text[kSlotText - 1] = '\0';
+    ++count_;
+}
+
+const std::vector<Observation>& Journal::entries() {
+    moveLogMessages();
+    return entries_;
+}
+
+std::size_t Journal::size() {
+    moveLogMessages();
+    return entries_.size();
+}
+
+void Journal::clear() {
+    moveLogMessages();
+    entries_.clear();
+    lost_ = 0;
+}
+
+}  // namespace sim

@@ -1,0 +1,73 @@
+// What the outside world can observe of the simulated machine, in the order
+// it happened: events the applications received, log messages, the trust
+// prompt, URLs opened, defaults written, the process ending.
+//
+// Log messages are written from the event-tap callback, where nothing may
+// allocate, so they go first into a fixed ring of preallocated slots; every
+// read or other record of the journal moves them over first, which keeps the
+// order intact.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// An event as an application receives it.
+struct ApplicationEvent {
+    std::uint32_t type = 0;
+    std::int64_t button = 0;
+    std::uint64_t sender = 0;
+    std::int64_t pid = 0;
+    double x = 0.0;
+    double y = 0.0;
+    std::uint64_t flags = 0;
+    // Posted by the agent itself (the synthetic release), not from a device.
+    bool posted = false;
+};
+
+struct Observation {
+    enum class What { applicationEvent, logMessage, trustPrompt, urlOpened, defaultsWritten, processExited };
+    What what;
+    ApplicationEvent event;  // applicationEvent
+    std::string category;    // logMessage
+    std::string text;        // logMessage: the message; urlOpened: the URL; defaultsWritten: KEY=VALUE
+    int exitStatus = 0;      // processExited
+};
+
+class Journal {
+public:
+    static Journal& instance();
+
+    void record(Observation observation);
+    void recordApplicationEvent(const ApplicationEvent& event);
+    // Allocation-free: copies into a preallocated slot. A message longer than
+    // a slot is cut; when the ring is full the oldest unread message is lost
+    // and counted.
+    void recordLogMessage(const char* category, const char* message);
+
+    const std::vector<Observation>& entries();
+    std::size_t size();
+    void clear();
+    std::size_t lostLogMessages() const { return lost_; }
+
+private:
+    Journal();
+    void moveLogMessages();
+
+    static constexpr std::size_t kSlots = 256;
+    static constexpr std::size_t kSlotText = 240;
+    struct Slot {
+        const char* category;
+        char text[kSlotText];
+    };
+    std::vector<Slot> ring_;
+    std::size_t head_ = 0;  // next slot to read
+    std::size_t count_ = 0;
+    std::size_t lost_ = 0;
+    std::vector<Observation> entries_;
+};
+
+}  // namespace sim
