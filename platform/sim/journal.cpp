@@ -38,7 +38,8 @@ void Journal::recordLogMessage(const char* category, const char* message) {
         ++lost_;
     }
     Slot& slot = ring_[(head_ + count_) % kSlots];
-    slot.category = category;
+    std::strncpy(slot.category, category, kSlotCategory - 1);
+    slot.category[kSlotCategory - 1] = '\0';
     std::strncpy(slot.text, message, kSlotText - 1);
     slot.text[kSlotText - 1] = '\0';
     ++count_;

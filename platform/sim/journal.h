@@ -59,8 +59,9 @@ private:
 
     static constexpr std::size_t kSlots = 256;
     static constexpr std::size_t kSlotText = 240;
+    static constexpr std::size_t kSlotCategory = 64;
     struct Slot {
-        const char* category;
+        char category[kSlotCategory];
         char text[kSlotText];
     };
     std::vector<Slot> ring_;
