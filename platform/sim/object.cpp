@@ -188,6 +188,11 @@ void CFRelease(CFTypeRef object) {
         std::fprintf(stderr, "sim: CFRelease(NULL)\n");
         std::abort();
     }
+    // While a process's objects are reclaimed, one being destroyed may drop
+    // its references to others that are already gone: do not touch them.
+    if (sim::Ledger::instance().reclaiming()) {
+        return;
+    }
     sim::objectFrom(object)->release();
 }
 
