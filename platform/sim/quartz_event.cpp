@@ -5,18 +5,13 @@
 namespace sim {
 
 namespace {
-std::int64_t processID = 4000;
-
 // An event made by the agent's process, with its process ID stamped in.
 Event* newAgentEvent() {
     auto* event = new Event;
-    event->setField(mac::kCGEventSourceUnixProcessID, processID);
+    event->setField(mac::kCGEventSourceUnixProcessID, agentProcessID());
     return event;
 }
 }  // namespace
-
-std::int64_t agentProcessID() { return processID; }
-void setAgentProcessID(std::int64_t pid) { processID = pid; }
 
 }  // namespace sim
 

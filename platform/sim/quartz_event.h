@@ -53,10 +53,4 @@ private:
 inline Event* eventFrom(mac::CGEventRef handle) { return as<Event>(handle, Kind::event); }
 inline mac::CGEventRef eventHandle(Event* event) { return handle<mac::CGEventRef>(event); }
 
-// The process ID that events made by the agent carry in their source field
-// (41), as the real system stamps the creating process into every event it
-// makes. Device input carries 0 there.
-std::int64_t agentProcessID();
-void setAgentProcessID(std::int64_t pid);
-
 }  // namespace sim

@@ -15,6 +15,7 @@ namespace sim {
 namespace {
 
 bool infoEnabled = true;
+std::size_t infoCalls = 0;
 
 class Log final : public Object {
 public:
@@ -36,6 +37,7 @@ private:
 
 void setInfoLogging(bool on) { infoEnabled = on; }
 bool infoLogging() { return infoEnabled; }
+std::size_t infoMessageCalls() { return infoCalls; }
 
 }  // namespace sim
 
@@ -58,6 +60,7 @@ bool os_log_info_enabled(os_log_t log) {
 
 void os_log_info(os_log_t log, const char* format, ...) {
     const sim::Log* handle = sim::as<sim::Log>(log, sim::Kind::log);
+    ++sim::infoCalls;
     if (!sim::infoEnabled) {
         return;
     }

@@ -16,6 +16,7 @@ struct Machine {
     mac::CGPoint cursor{0.0, 0.0};
     std::uint64_t flags = 0;
     bool faults[4] = {};
+    std::int64_t agentPid = 4000;
     std::size_t totalCalls = 0;
 };
 
@@ -130,6 +131,10 @@ void setCursor(double x, double y, std::uint64_t flags) {
 mac::CGPoint cursorPosition() { return machine().cursor; }
 
 std::uint64_t cursorFlags() { return machine().flags; }
+
+std::int64_t agentProcessID() { return machine().agentPid; }
+
+void setAgentProcessID(std::int64_t pid) { machine().agentPid = pid; }
 
 void setFault(QuartzFault fault, bool on) { machine().faults[static_cast<std::size_t>(fault)] = on; }
 

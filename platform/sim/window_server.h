@@ -25,6 +25,12 @@ void setCursor(double x, double y, std::uint64_t flags);
 mac::CGPoint cursorPosition();
 std::uint64_t cursorFlags();
 
+// The process ID that events made by the agent carry in their source field
+// (41), as the real system stamps the creating process into every event it
+// makes; device input carries 0 there. 4000 unless set.
+std::int64_t agentProcessID();
+void setAgentProcessID(std::int64_t pid);
+
 // Faults in the agent's own calls; input from devices is not affected.
 enum class QuartzFault {
     tapCreate,      // CGEventTapCreate returns null
