@@ -55,6 +55,13 @@ Object* Object::autorelease() {
     return this;
 }
 
+Ledger::Ledger() {
+    // Pools are pushed and popped on the event-tap callback, where nothing
+    // may allocate: room for them is made once, up front.
+    pooled_.reserve(1024);
+    poolMarks_.reserve(64);
+}
+
 Ledger& Ledger::instance() {
     // Never destroyed: objects may outlive static destruction at exit.
     static Ledger* ledger = new Ledger;
