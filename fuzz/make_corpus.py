@@ -89,3 +89,36 @@ write(rules, "ill-formed-and-nested", base_case(
     manufacturer=text(UTF8, [4, 0xED], [4, 0xA0], [4, 0x80], fragment(F_MAKER))) +
     [PRODUCT, ARRAY, 1] + text(UTF8, fragment(F_CADMOUSE))[1:] +
     [USAGE, DICTIONARY, 1, USAGE, INTEGER, I_TWO] + [USAGE_PAGE] + floating(D_INFINITY))
+
+# ---- remap_filter_fuzzer --------------------------------------------------
+PRESS, DRAG, RELEASE, UNPLUG, PLUG, TIMEOUT, USER_INPUT, RECONCILE, TERMINATE, FAULT, CURSOR, MODE = range(12)
+A, B, TRACKPAD, OTHER_MOUSE, NO_SENDER, UNKNOWN_SENDER = range(6)
+BUTTON_2, BUTTON_0 = 2 << 3, 3 << 3
+OTHER_PROCESS, AGENT_PROCESS = 2 << 5, 3 << 5
+AS_OTHER_KIND = 4
+MOUSE_EVENT, CURRENT_EVENT, ON = 1, 0, 2
+
+
+def click(sender, drags=1):
+    return [PRESS, sender] + [DRAG, sender] * drags + [RELEASE, sender]
+
+
+remap = "remap_filter_fuzzer"
+write(remap, "cadmouse-click", [CURSOR, 100, 200, 1] + click(A, drags=2))
+write(remap, "second-cadmouse-while-first-holds",
+      [PRESS, A] + click(B) + [DRAG, A, RELEASE, A] + click(OTHER_MOUSE) + click(TRACKPAD))
+write(remap, "timeout-while-held",
+      [PRESS, A, CURSOR, 7, 9, 0x10, TIMEOUT, DRAG, A, RELEASE, A] + click(A))
+write(remap, "user-input-then-reconcile",
+      [PRESS, B, USER_INPUT, PRESS, B, RECONCILE, 0, RECONCILE, 1] + click(B))
+write(remap, "holder-unplugged-and-back-as-another-device",
+      [PRESS, A, UNPLUG, A, RELEASE, A, RECONCILE, 1, PLUG, A | AS_OTHER_KIND, PRESS, A,
+       PRESS, B, UNPLUG, B, PLUG, B | AS_OTHER_KIND, PRESS, B, RELEASE, B, PLUG, TRACKPAD | AS_OTHER_KIND,
+       UNPLUG, TRACKPAD, PLUG, TRACKPAD | AS_OTHER_KIND] + click(TRACKPAD))
+write(remap, "faults-on-the-release",
+      [FAULT, MOUSE_EVENT | ON, PRESS, A, TIMEOUT, FAULT, MOUSE_EVENT, FAULT, CURRENT_EVENT | ON,
+       CURSOR, 50, 60, 2, PRESS, A, TERMINATE, RECONCILE, 1, PRESS, B, RECONCILE, 0])
+write(remap, "gate-and-menu-mode",
+      [PRESS, A | BUTTON_2, PRESS, A | OTHER_PROCESS, PRESS, A | AGENT_PROCESS, PRESS, NO_SENDER,
+       PRESS, UNKNOWN_SENDER, PRESS, A | BUTTON_0, MODE, 1, PRESS, A, DRAG, A | OTHER_PROCESS,
+       RELEASE, A | BUTTON_2, MODE, 0, RELEASE, A])
