@@ -1,0 +1,42 @@
+#include "agent/agent_main.h"
+
+#include <csignal>
+#include <memory>
+
+#include "agent/app_delegate.h"
+#include "engine/process_state.h"
+
+namespace halvorin {
+
+std::atomic<std::int32_t> terminationRequested{0};
+
+extern "C" void handleTerminationSignal(int /*signalNumber*/) {
+    // The main thread may be anywhere; a lock-free store is all that is safe
+    // here. The next reconciliation does the quitting.
+    terminationRequested.store(1);
+}
+
+int main() {
+    mac::AutoreleasePool pool;
+
+    mappingLog = mac::os_log_create(kBundleIdentifier, "mapping");
+
+    std::signal(SIGTERM, handleTerminationSignal);
+    std::signal(SIGINT, handleTerminationSignal);
+
+    mac::NSApplicationRef app = mac::sharedApplication();
+    // An accessory application: no Dock icon, no window, only the status item.
+    mac::setActivationPolicy(app, mac::NSApplicationActivationPolicyAccessory);
+
+    // The application does not own its delegate; this frame does, for as
+    // long as the run loop runs.
+    auto delegate = std::make_unique<AppDelegate>();
+    mac::setDelegate(app, delegate.get());
+
+    // The process normally ends inside the loop, through terminate.
+    mac::run(app);
+    delegate.reset();
+    return 0;
+}
+
+}  // namespace halvorin
