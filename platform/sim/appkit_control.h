@@ -113,10 +113,11 @@ std::map<std::string, bool> defaultsSnapshot();
 
 // --- Process lifecycle ----------------------------------------------------------
 
-// Forgets everything the ended process had here: its application object and
-// delegate, status item, menu, timers and trust-query count, and closes its
-// menu. Only the bookkeeping is dropped; the objects themselves go with
-// Ledger::reclaimAll. Trust and the defaults store stay.
-void resetForNewProcess();
+// Forgets everything the ended process had here: its application object
+// and delegate, status item, menu, timers and trust-query count, and closes
+// its menu. Only the bookkeeping is dropped; the objects themselves go with
+// Ledger::reclaimAll. Trust and the defaults store stay. (Named for its
+// service: the window server and the registry have resets of their own.)
+void resetAppKitForNewProcess();
 
 }  // namespace sim

@@ -123,7 +123,7 @@ void sendToDelegate(mac::ApplicationDelegate* delegate, mac::Selector action, ma
 void performAction(mac::Selector action, ActionTarget target, mac::ApplicationDelegate* delegate,
                    mac::NSObjectRef sender);
 
-// Each service's part of resetForNewProcess.
+// Each service's part of resetAppKitForNewProcess.
 void forgetApplication();
 void forgetStatusItems();
 void forgetMenuTracking();

@@ -32,7 +32,7 @@ mac::ApplicationDelegate* currentDelegate() {
 
 void forgetApplication() { application = nullptr; }
 
-void resetForNewProcess() {
+void resetAppKitForNewProcess() {
     forgetApplication();
     forgetStatusItems();
     forgetMenuTracking();

@@ -63,7 +63,7 @@ protected:
         sim::setMainLoopDriver({});
     }
     static void endProcess() {
-        sim::resetForNewProcess();
+        sim::resetAppKitForNewProcess();
         sim::RunLoop::main().reset();
         sim::Ledger::instance().reclaimAll();
         sim::Journal::instance().clear();
@@ -332,7 +332,7 @@ TEST_F(Timers, TimersOfAnEndedProcessAreForgotten) {
     schedule(true);
     // Reclaiming the process's objects takes its timers off the run loop,
     // even before the run loop itself is reset.
-    sim::resetForNewProcess();
+    sim::resetAppKitForNewProcess();
     sim::Ledger::instance().reclaimAll();
     EXPECT_EQ(sim::RunLoop::main().timerCount(), 0u);
     sim::RunLoop::main().advance(2.0);
