@@ -55,6 +55,13 @@ Object* Object::autorelease() {
     return this;
 }
 
+Ledger::Ledger() {
+    // Pools are pushed and popped on the event-tap callback, where nothing
+    // may allocate: room for them is made once, up front.
+    pooled_.reserve(1024);
+    poolMarks_.reserve(64);
+}
+
 Ledger& Ledger::instance() {
     // Never destroyed: objects may outlive static destruction at exit.
     static Ledger* ledger = new Ledger;
@@ -187,6 +194,11 @@ void CFRelease(CFTypeRef object) {
     if (object == nullptr) {
         std::fprintf(stderr, "sim: CFRelease(NULL)\n");
         std::abort();
+    }
+    // While a process's objects are reclaimed, one being destroyed may drop
+    // its references to others that are already gone: do not touch them.
+    if (sim::Ledger::instance().reclaiming()) {
+        return;
     }
     sim::objectFrom(object)->release();
 }

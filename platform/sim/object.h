@@ -103,6 +103,7 @@ public:
 
 private:
     friend class Object;
+    Ledger();
     void enter(Object* object);
     void leave(Object* object);
     void addToPool(Object* object);

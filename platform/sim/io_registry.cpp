@@ -1,0 +1,328 @@
+#include "platform/sim/io_registry.h"
+
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace sim {
+
+namespace {
+
+// I/O Kit's own result codes, as the real calls return them.
+constexpr mac::kern_return_t kIOReturnError = static_cast<mac::kern_return_t>(0xe00002bcu);
+constexpr mac::kern_return_t kIOReturnNoDevice = static_cast<mac::kern_return_t>(0xe00002c0u);
+constexpr mac::kern_return_t kIOReturnBadArgument = static_cast<mac::kern_return_t>(0xe00002c2u);
+// Releasing a name the task holds no right to.
+constexpr mac::kern_return_t kMachSendInvalidDest = 0x10000003;
+
+constexpr const char* kEntryIDKey = "IORegistryEntryID";
+constexpr const char* kServicePlane = "IOService";
+
+// Fresh sender IDs look like the platform's (just above 2^32) and count up
+// one by one, so that a scenario's devices get predictable IDs; the other
+// entries of a chain draw from a range of their own.
+constexpr std::uint64_t kFirstSenderID = 0x100000400;
+constexpr std::uint64_t kFirstInnerID = 0x200000000;
+
+// Each class followed by the classes it derives from.
+const std::vector<std::string> kEventServiceClasses = {"IOHIDEventService", "IOService", "IORegistryEntry"};
+const std::vector<std::string> kInterfaceClasses = {"IOHIDInterface", "IOService", "IORegistryEntry"};
+const std::vector<std::string> kNubClasses = {"IOService", "IORegistryEntry"};
+const std::vector<std::string> kHidDeviceClasses = {"IOHIDDevice", "IOService", "IORegistryEntry"};
+const std::vector<std::string> kRootClasses = {"IOPlatformExpertDevice", "IOService", "IORegistryEntry"};
+
+struct Entry {
+    std::uint64_t id = 0;
+    const std::vector<std::string>* classes = nullptr;
+    mac::io_object_t parent = mac::IO_OBJECT_NULL;  // in the IOService plane
+    PropertyList properties;
+    // In the registry; an entry taken out lingers only while referenced.
+    bool attached = true;
+    std::size_t references = 0;
+};
+
+struct Registry {
+    std::map<mac::io_object_t, Entry> entries;  // by handle name
+    std::map<std::uint64_t, mac::io_object_t> attachedByID;
+    std::map<std::uint64_t, std::vector<mac::io_object_t>> devices;  // sender -> chain, upward
+    std::set<std::uint64_t> idsUsed;                                 // in this run
+    std::map<std::uint64_t, std::size_t> copiesByID;
+    mac::io_object_t nextName = 1;
+    std::uint64_t nextSenderID = kFirstSenderID;
+    std::uint64_t nextInnerID = kFirstInnerID;
+    bool copyFails = false;
+    std::size_t calls = 0;
+    std::size_t copies = 0;
+    std::size_t overReleases = 0;
+    std::size_t staleUses = 0;
+};
+
+Registry& registry() {
+    // Never destroyed: the registry outlives static destruction at exit.
+    static Registry* instance = new Registry;
+    return *instance;
+}
+
+std::uint64_t freshID(std::uint64_t& next) {
+    Registry& r = registry();
+    while (r.idsUsed.count(next) != 0) {
+        ++next;
+    }
+    return next++;
+}
+
+// The entry behind a handle the agent holds a reference to, or null. Any
+// other non-null handle is a use of a right the process does not have.
+Entry* heldEntry(mac::io_object_t name) {
+    Registry& r = registry();
+    if (name == mac::IO_OBJECT_NULL) {
+        return nullptr;
+    }
+    auto found = r.entries.find(name);
+    if (found == r.entries.end() || found->second.references == 0) {
+        ++r.staleUses;
+        return nullptr;
+    }
+    return &found->second;
+}
+
+// One more reference for the agent; the handle to give it.
+mac::io_object_t handOut(mac::io_object_t name) {
+    ++registry().entries.at(name).references;
+    return name;
+}
+
+void forgetIfUnreferenced(mac::io_object_t name) {
+    Registry& r = registry();
+    auto found = r.entries.find(name);
+    if (found != r.entries.end() && !found->second.attached && found->second.references == 0) {
+        r.entries.erase(found);
+    }
+}
+
+mac::io_object_t addEntry(std::uint64_t id, const std::vector<std::string>& classes, PropertyList properties) {
+    Registry& r = registry();
+    const mac::io_object_t name = r.nextName++;
+    Entry entry;
+    entry.id = id;
+    entry.classes = &classes;
+    entry.properties = std::move(properties);
+    r.entries.emplace(name, std::move(entry));
+    r.attachedByID.emplace(id, name);
+    r.idsUsed.insert(id);
+    return name;
+}
+
+}  // namespace
+
+std::uint64_t plugDevice(const DeviceSpec& spec, std::string* error) {
+    Registry& r = registry();
+    auto fail = [error](std::string message) -> std::uint64_t {
+        if (error != nullptr) {
+            *error = std::move(message);
+        }
+        return 0;
+    };
+    if (spec.depth < DeviceSpec::kNoHidDevice || spec.depth > DeviceSpec::kMaxDepth) {
+        return fail("depth " + std::to_string(spec.depth) + " is out of range (none, or 0 to " +
+                    std::to_string(DeviceSpec::kMaxDepth) + ")");
+    }
+    if (spec.sender != 0 && r.attachedByID.count(spec.sender) != 0) {
+        return fail("sender " + std::to_string(spec.sender) + " already names an entry in the registry");
+    }
+    const std::uint64_t sender = spec.sender != 0 ? spec.sender : freshID(r.nextSenderID);
+
+    // Built from the top down, so that each entry knows its parent.
+    const bool hasHidDevice = spec.depth != DeviceSpec::kNoHidDevice;
+    const int propertiesAt = hasHidDevice ? spec.depth : 2;  // parent steps above the sender
+    std::vector<mac::io_object_t> chain;                    // downward while building
+    chain.push_back(addEntry(freshID(r.nextInnerID), kRootClasses, {}));
+    for (int steps = propertiesAt; steps >= 0; --steps) {
+        const std::vector<std::string>* classes = &kNubClasses;
+        if (steps == propertiesAt && hasHidDevice) {
+            classes = &kHidDeviceClasses;
+        } else if (steps == 0) {
+            classes = &kEventServiceClasses;
+        } else if (steps == 1) {
+            classes = &kInterfaceClasses;
+        }
+        const std::uint64_t id = steps == 0 ? sender : freshID(r.nextInnerID);
+        const mac::io_object_t name =
+            addEntry(id, *classes, steps == propertiesAt ? spec.properties : PropertyList{});
+        r.entries.at(name).parent = chain.back();
+        chain.push_back(name);
+    }
+    r.devices[sender].assign(chain.rbegin(), chain.rend());
+    return sender;
+}
+
+bool unplugDevice(std::uint64_t sender) {
+    Registry& r = registry();
+    auto device = r.devices.find(sender);
+    if (device == r.devices.end()) {
+        return false;
+    }
+    for (mac::io_object_t name : device->second) {
+        Entry& entry = r.entries.at(name);
+        entry.attached = false;
+        entry.parent = mac::IO_OBJECT_NULL;
+        r.attachedByID.erase(entry.id);
+    }
+    for (mac::io_object_t name : device->second) {
+        forgetIfUnreferenced(name);
+    }
+    r.devices.erase(device);
+    return true;
+}
+
+std::vector<std::uint64_t> deviceChain(std::uint64_t sender) {
+    Registry& r = registry();
+    std::vector<std::uint64_t> ids;
+    auto device = r.devices.find(sender);
+    if (device != r.devices.end()) {
+        for (mac::io_object_t name : device->second) {
+            ids.push_back(r.entries.at(name).id);
+        }
+    }
+    return ids;
+}
+
+void setCopyPropertiesFails(bool fails) { registry().copyFails = fails; }
+
+std::size_t registryCalls() { return registry().calls; }
+
+std::size_t propertyCopies() { return registry().copies; }
+
+std::size_t propertyCopies(std::uint64_t entryID) {
+    const auto& copies = registry().copiesByID;
+    auto found = copies.find(entryID);
+    return found == copies.end() ? 0 : found->second;
+}
+
+std::size_t outstandingReferences() {
+    std::size_t total = 0;
+    for (const auto& [name, entry] : registry().entries) {
+        total += entry.references;
+    }
+    return total;
+}
+
+std::size_t overReleases() { return registry().overReleases; }
+
+std::size_t staleHandleUses() { return registry().staleUses; }
+
+void resetForNewProcess() {
+    Registry& r = registry();
+    for (auto it = r.entries.begin(); it != r.entries.end();) {
+        it->second.references = 0;
+        it = it->second.attached ? std::next(it) : r.entries.erase(it);
+    }
+}
+
+void resetRegistry() { registry() = Registry{}; }
+
+}  // namespace sim
+
+namespace mac {
+
+CFMutableDictionaryRef IORegistryEntryIDMatching(std::uint64_t entryID) {
+    ++sim::registry().calls;
+    auto* matching = new sim::Dictionary;
+    // The ID travels as a 64-bit number; one above 2^63 keeps its bits.
+    sim::Number* id = sim::Number::newInteger(static_cast<std::int64_t>(entryID));
+    matching->set(sim::kEntryIDKey, id);
+    id->release();
+    return sim::handle<CFMutableDictionaryRef>(matching);
+}
+
+io_service_t IOServiceGetMatchingService(mach_port_t /*mainPort*/, CFDictionaryRef matching) {
+    sim::Registry& r = sim::registry();
+    ++r.calls;
+    if (matching == nullptr) {
+        return IO_OBJECT_NULL;
+    }
+    // Only matching by registry entry ID is modelled; any other dictionary
+    // matches nothing.
+    sim::Dictionary* dictionary = sim::dictionaryFrom(matching);
+    std::optional<std::uint64_t> wanted;
+    sim::Object* id = dictionary->find(std::string_view(sim::kEntryIDKey));
+    if (id != nullptr && id->kind() == sim::Kind::number) {
+        const auto* number = static_cast<sim::Number*>(id);
+        if (number->type() == sim::Number::Type::integer) {
+            wanted = static_cast<std::uint64_t>(number->integer());
+        }
+    }
+    dictionary->release();  // consumed, found or not
+    if (!wanted) {
+        return IO_OBJECT_NULL;
+    }
+    auto found = r.attachedByID.find(*wanted);
+    return found == r.attachedByID.end() ? IO_OBJECT_NULL : sim::handOut(found->second);
+}
+
+boolean_t IOObjectConformsTo(io_object_t object, const char* className) {
+    ++sim::registry().calls;
+    const sim::Entry* entry = sim::heldEntry(object);
+    if (entry == nullptr || className == nullptr) {
+        return 0;
+    }
+    for (const std::string& name : *entry->classes) {
+        if (name == className) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+kern_return_t IORegistryEntryGetParentEntry(io_registry_entry_t entry, const char* plane,
+                                            io_registry_entry_t* parent) {
+    ++sim::registry().calls;
+    const sim::Entry* child = sim::heldEntry(entry);
+    if (child == nullptr || plane == nullptr || parent == nullptr) {
+        return sim::kIOReturnBadArgument;
+    }
+    // Every entry of the simulated machine sits in the IOService plane only.
+    if (std::strcmp(plane, sim::kServicePlane) != 0 || child->parent == IO_OBJECT_NULL) {
+        return sim::kIOReturnNoDevice;
+    }
+    *parent = sim::handOut(child->parent);
+    return KERN_SUCCESS;
+}
+
+kern_return_t IORegistryEntryCreateCFProperties(io_registry_entry_t entry, CFMutableDictionaryRef* properties,
+                                                CFAllocatorRef /*allocator*/, IOOptionBits /*options*/) {
+    sim::Registry& r = sim::registry();
+    ++r.calls;
+    const sim::Entry* source = sim::heldEntry(entry);
+    if (source == nullptr || properties == nullptr) {
+        return sim::kIOReturnBadArgument;
+    }
+    ++r.copies;
+    ++r.copiesByID[source->id];
+    if (r.copyFails) {
+        return sim::kIOReturnError;
+    }
+    // The kernel serialises the properties and the caller's task builds a
+    // dictionary of its own from them.
+    *properties = const_cast<CFMutableDictionaryRef>(sim::newPropertyDictionary(source->properties));
+    return KERN_SUCCESS;
+}
+
+kern_return_t IOObjectRelease(io_object_t object) {
+    sim::Registry& r = sim::registry();
+    ++r.calls;
+    if (object == IO_OBJECT_NULL) {
+        return sim::kIOReturnBadArgument;
+    }
+    auto found = r.entries.find(object);
+    if (found == r.entries.end() || found->second.references == 0) {
+        ++r.overReleases;
+        return sim::kMachSendInvalidDest;
+    }
+    --found->second.references;
+    sim::forgetIfUnreferenced(object);
+    return KERN_SUCCESS;
+}
+
+}  // namespace mac

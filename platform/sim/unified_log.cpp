@@ -1,0 +1,77 @@
+#include "engine/unified_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/sim/journal.h"
+#include "platform/sim/object.h"
+#include "platform/sim/unified_log.h"
+
+namespace sim {
+
+namespace {
+
+bool infoEnabled = true;
+std::size_t infoCalls = 0;
+
+class Log final : public Object {
+public:
+    Log(std::string subsystem, std::string category)
+        : Object(Kind::log), subsystem_(std::move(subsystem)), category_(std::move(category)) {
+        // Log handles live as long as the machine, like the system's own:
+        // the same subsystem and category always give the same handle.
+        makeImmortal();
+    }
+    const std::string& subsystem() const { return subsystem_; }
+    const std::string& category() const { return category_; }
+
+private:
+    std::string subsystem_;
+    std::string category_;
+};
+
+}  // namespace
+
+void setInfoLogging(bool on) { infoEnabled = on; }
+bool infoLogging() { return infoEnabled; }
+std::size_t infoMessageCalls() { return infoCalls; }
+
+}  // namespace sim
+
+namespace mac {
+
+os_log_t os_log_create(const char* subsystem, const char* category) {
+    static auto* handles = new std::map<std::pair<std::string, std::string>, sim::Log*>;
+    std::pair<std::string, std::string> key{subsystem, category};
+    auto found = handles->find(key);
+    if (found == handles->end()) {
+        found = handles->emplace(key, new sim::Log(subsystem, category)).first;
+    }
+    return sim::handle<os_log_t>(found->second);
+}
+
+bool os_log_info_enabled(os_log_t log) {
+    sim::as<sim::Log>(log, sim::Kind::log);
+    return sim::infoEnabled;
+}
+
+void os_log_info(os_log_t log, const char* format, ...) {
+    const sim::Log* handle = sim::as<sim::Log>(log, sim::Kind::log);
+    ++sim::infoCalls;
+    if (!sim::infoEnabled) {
+        return;
+    }
+    // Formatted on the stack: this is called from the event-tap callback.
+    // The journal keeps a little less than this of a message anyway.
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    sim::Journal::instance().recordLogMessage(handle->category().c_str(), text);
+}
+
+}  // namespace mac

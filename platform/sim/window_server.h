@@ -1,0 +1,84 @@
+// The simulated window server, seen from outside the agent: what the user
+// and the devices do (move the cursor, press buttons), what the system does
+// to the agent's tap (disable it), faults to inject into the agent's own
+// Quartz calls, and what tests and the simulator may look at.
+//
+// Input from a device enters at the HID level, goes through every HID-level
+// tap in order, then through the session-level taps, and whatever is left
+// reaches the applications (sim::Journal, as an ApplicationEvent).
+// CGEventPost enters the same stream at the level it names: an event posted
+// at the session level goes through the session-level taps only and never
+// reaches a HID-level tap; one posted at the HID level goes through the
+// HID-level taps too, as device input does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/quartz_event_services.h"
+
+namespace sim {
+
+// The cursor position and modifier flags of this moment. Device events and
+// current-state events (CGEventCreate) take theirs from here.
+void setCursor(double x, double y, std::uint64_t flags);
+mac::CGPoint cursorPosition();
+std::uint64_t cursorFlags();
+
+// The process ID that events made by the agent carry in their source field
+// (41), as the real system stamps the creating process into every event it
+// makes; device input carries 0 there. 4000 unless set.
+std::int64_t agentProcessID();
+void setAgentProcessID(std::int64_t pid);
+
+// Faults in the agent's own calls; input from devices is not affected.
+enum class QuartzFault {
+    tapCreate,      // CGEventTapCreate returns null
+    runLoopSource,  // CFMachPortCreateRunLoopSource returns null
+    currentEvent,   // CGEventCreate returns null
+    mouseEvent,     // CGEventCreateMouseEvent returns null
+};
+void setFault(QuartzFault fault, bool on);
+bool faultActive(QuartzFault fault);
+
+// A new event as a device delivers it (one reference, the caller's): the
+// given type, button number (field 3), source process (field 41) and sender
+// ID (field 87), at the cursor with the cursor's flags.
+mac::CGEventRef newDeviceEvent(std::uint32_t type, std::uint64_t sender, std::int64_t button,
+                               std::int64_t pid);
+
+// One event from a device. It goes through each tap that exists, is enabled,
+// receives its type and whose run-loop source is scheduled in the main run
+// loop's current mode; each callback runs as a callout of the main run loop.
+// A tap that returns null drops the event; one that returns another event
+// replaces it (the window server then releases both). What is left reaches
+// the applications.
+void deliverDeviceEvent(std::uint32_t type, std::uint64_t sender, std::int64_t button,
+                        std::int64_t pid);
+
+// The system disables the agent's taps: `notification` is
+// kCGEventTapDisabledByTimeout or kCGEventTapDisabledByUserInput. Every
+// enabled tap is disabled and, when its run-loop source is scheduled in the
+// main run loop, its callback receives the notification with an event of
+// that type at the cursor, made for the call and released after it. Taps
+// that are already disabled are left alone. Any other value aborts.
+void disableTaps(std::uint32_t notification);
+
+// The agent's HID-level tap, as `show tap` prints it. With several
+// HID-level taps, the first in delivery order counts.
+enum class TapState { absent, enabled, disabled };
+TapState tapState();
+// Taps that exist and are not invalidated, at any level.
+std::size_t liveTapCount();
+// How often the callback of a live tap has been called; 0 for any other.
+std::size_t callbackCalls(mac::CFMachPortRef tap);
+// Callback calls of every tap since the last resetForNewProcess.
+std::size_t totalCallbackCalls();
+
+// Forgets every tap and count of the process that ended. Call it before
+// sim::Ledger::reclaimAll (which destroys the objects themselves) and with
+// sim::RunLoop::main().reset(). The cursor, the fault switches and the agent
+// process ID are the machine's and stay.
+void resetForNewProcess();
+
+}  // namespace sim

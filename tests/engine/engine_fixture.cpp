@@ -1,0 +1,119 @@
+#include "engine_fixture.h"
+
+#include <cstdio>
+
+#include "engine/event_tap.h"
+#include "engine/process_state.h"
+#include "fake_classifier.h"
+#include "platform/sim/object.h"
+#include "platform/sim/run_loop.h"
+#include "platform/sim/unified_log.h"
+#include "platform/sim/window_server.h"
+
+namespace enginetest {
+
+namespace {
+
+void endProcess() {
+    halvorin::removeEventTap();
+    halvorin::heldSender = 0;
+    halvorin::mappingLog = nullptr;
+    sim::resetForNewProcess();
+    sim::RunLoop::main().reset();
+    sim::Ledger::instance().reclaimAll();
+    sim::Journal::instance().clear();
+    resetClassifier();
+    sim::setInfoLogging(true);
+    for (sim::QuartzFault fault : {sim::QuartzFault::tapCreate, sim::QuartzFault::runLoopSource,
+                                   sim::QuartzFault::currentEvent, sim::QuartzFault::mouseEvent}) {
+        sim::setFault(fault, false);
+    }
+    sim::setCursor(0.0, 0.0, 0);
+}
+
+const char* typeName(std::uint32_t type) {
+    switch (type) {
+    case mac::kCGEventRightMouseDown: return "right-mouse-down";
+    case mac::kCGEventRightMouseUp: return "right-mouse-up";
+    case mac::kCGEventRightMouseDragged: return "right-mouse-dragged";
+    case mac::kCGEventOtherMouseDown: return "other-mouse-down";
+    case mac::kCGEventOtherMouseUp: return "other-mouse-up";
+    case mac::kCGEventOtherMouseDragged: return "other-mouse-dragged";
+    default: return "other-type";
+    }
+}
+
+}  // namespace
+
+void EngineTest::SetUp() {
+    endProcess();
+    halvorin::mappingLog = mac::os_log_create("org.halvorin.Halvorin", "mapping");
+}
+
+void EngineTest::TearDown() {
+    const sim::Ledger& ledger = sim::Ledger::instance();
+    const std::size_t expected = halvorin::eventTap != nullptr ? 2 : 0;
+    EXPECT_EQ(ledger.outstanding(), expected) << ledger.describe();
+    if (halvorin::eventTap != nullptr) {
+        EXPECT_EQ(ledger.outstanding(sim::Kind::tap), 1u) << ledger.describe();
+        EXPECT_EQ(ledger.outstanding(sim::Kind::runLoopSource), 1u) << ledger.describe();
+    }
+    EXPECT_EQ(ledger.overReleased(), 0u);
+    EXPECT_EQ(ledger.autoreleasedWithoutPool(), 0u);
+    EXPECT_EQ(ledger.poolDepth(), 0u);
+    EXPECT_EQ(sim::Journal::instance().lostLogMessages(), 0u);
+
+    // Removal gives everything up.
+    halvorin::removeEventTap();
+    EXPECT_EQ(ledger.outstanding(), 0u) << ledger.describe();
+    endProcess();
+}
+
+OwnedEvent EngineTest::deviceEvent(mac::CGEventType type, std::uint64_t sender, std::int64_t button,
+                                   std::int64_t pid) {
+    return OwnedEvent::adopt(sim::newDeviceEvent(type, sender, button, pid));
+}
+
+std::vector<sim::ApplicationEvent> EngineTest::applicationEvents() {
+    std::vector<sim::ApplicationEvent> events;
+    for (const sim::Observation& entry : sim::Journal::instance().entries()) {
+        if (entry.what == sim::Observation::What::applicationEvent) {
+            events.push_back(entry.event);
+        }
+    }
+    return events;
+}
+
+std::vector<std::string> EngineTest::logMessages() {
+    std::vector<std::string> messages;
+    for (const sim::Observation& entry : sim::Journal::instance().entries()) {
+        if (entry.what == sim::Observation::What::logMessage) {
+            EXPECT_EQ(entry.category, "mapping");
+            messages.push_back(entry.text);
+        }
+    }
+    return messages;
+}
+
+std::string EngineTest::describe(const sim::ApplicationEvent& event) {
+    char line[256];
+    std::snprintf(line, sizeof line, "app: %s button=%lld sender=%llu pid=%lld at=%.17g,%.17g flags=0x%llX%s",
+                  typeName(event.type), static_cast<long long>(event.button),
+                  static_cast<unsigned long long>(event.sender), static_cast<long long>(event.pid), event.x,
+                  event.y, static_cast<unsigned long long>(event.flags), event.posted ? " posted" : "");
+    return line;
+}
+
+std::vector<std::string> EngineTest::transcript() {
+    std::vector<std::string> lines;
+    for (const sim::Observation& entry : sim::Journal::instance().entries()) {
+        if (entry.what == sim::Observation::What::logMessage) {
+            lines.push_back("log: " + entry.text);
+        } else if (entry.what == sim::Observation::What::applicationEvent) {
+            lines.push_back(describe(entry.event));
+        }
+    }
+    return lines;
+}
+
+}  // namespace enginetest

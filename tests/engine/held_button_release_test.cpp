@@ -1,0 +1,76 @@
+#include "engine/held_button_release.h"
+
+#include <gtest/gtest.h>
+
+#include "allocation_counter.h"
+#include "engine/process_state.h"
+#include "engine_fixture.h"
+#include "platform/sim/quartz_event.h"
+#include "platform/sim/window_server.h"
+
+namespace enginetest {
+namespace {
+
+using HeldButtonReleaseTest = EngineTest;
+
+struct ReleaseRow {
+    const char* what;
+    bool currentEventFails;
+    bool mouseEventFails;
+    bool posted;
+    double x;
+    double y;
+    std::uint64_t flags;
+};
+
+// The cursor is at (30.5, -40.25) with flags 0x80100 when the release is
+// asked for, and was elsewhere when the button went down.
+const ReleaseRow kReleases[] = {
+    {"at the cursor of the moment, with its flags", false, false, true, 30.5, -40.25, 0x80100},
+    {"current state unknown: at (0, 0), flags as created", true, false, true, 0.0, 0.0, 0},
+    {"no release event: nothing posted", false, true, false, 0, 0, 0},
+    {"neither event: nothing posted", true, true, false, 0, 0, 0},
+};
+
+TEST_F(HeldButtonReleaseTest, PostsOneReleaseWhereTheCursorIsNow) {
+    for (const ReleaseRow& row : kReleases) {
+        SCOPED_TRACE(row.what);
+        sim::Journal::instance().clear();
+        sim::setCursor(5, 6, 0x20000);  // where the press happened
+        halvorin::heldSender = kCadMouseA;
+        sim::setCursor(30.5, -40.25, 0x80100);
+        sim::setFault(sim::QuartzFault::currentEvent, row.currentEventFails);
+        sim::setFault(sim::QuartzFault::mouseEvent, row.mouseEventFails);
+
+        halvorin::releaseHeldMiddleButton();
+        halvorin::releaseHeldMiddleButton();  // a second call finds no holder
+
+        EXPECT_EQ(halvorin::heldSender, 0u);
+        const std::vector<sim::ApplicationEvent> events = applicationEvents();
+        ASSERT_EQ(events.size(), row.posted ? 1u : 0u);
+        if (row.posted) {
+            const sim::ApplicationEvent& release = events[0];
+            EXPECT_EQ(release.type, mac::kCGEventOtherMouseUp);
+            EXPECT_EQ(release.button, 2);
+            EXPECT_EQ(release.sender, 0u);  // no field is written by the agent
+            EXPECT_EQ(release.pid, sim::agentProcessID());
+            EXPECT_EQ(release.x, row.x);
+            EXPECT_EQ(release.y, row.y);
+            EXPECT_EQ(release.flags, row.flags);
+            EXPECT_TRUE(release.posted);
+        }
+        EXPECT_TRUE(logMessages().empty());
+        // Both temporary events are gone, on every path.
+        EXPECT_EQ(sim::Ledger::instance().outstanding(), 0u) << sim::Ledger::instance().describe();
+    }
+}
+
+TEST_F(HeldButtonReleaseTest, WithoutHolderNothingIsMade) {
+    AllocationCount allocations;
+    halvorin::releaseHeldMiddleButton();
+    EXPECT_EQ(allocations.count(), 0u);
+    EXPECT_EQ(sim::Journal::instance().size(), 0u);
+}
+
+}  // namespace
+}  // namespace enginetest
