@@ -212,7 +212,7 @@ std::size_t overReleases() { return registry().overReleases; }
 
 std::size_t staleHandleUses() { return registry().staleUses; }
 
-void resetForNewProcess() {
+void resetRegistryForNewProcess() {
     Registry& r = registry();
     for (auto it = r.entries.begin(); it != r.entries.end();) {
         it->second.references = 0;

@@ -73,7 +73,7 @@ std::size_t staleHandleUses();
 
 // The agent process ended: the references it held vanish, as a kernel drops
 // a dead task's rights. Devices stay plugged in; counters are kept.
-void resetForNewProcess();
+void resetRegistryForNewProcess();
 
 // An empty machine: no entries, no references, counters at zero, the copy
 // fault off, fresh IDs starting over.

@@ -206,7 +206,7 @@ std::size_t callbackCalls(mac::CFMachPortRef tap) {
 
 std::size_t totalCallbackCalls() { return machine().totalCalls; }
 
-void resetForNewProcess() {
+void resetWindowServerForNewProcess() {
     forgetTaps();
     machine().totalCalls = 0;
 }

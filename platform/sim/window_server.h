@@ -72,13 +72,13 @@ TapState tapState();
 std::size_t liveTapCount();
 // How often the callback of a live tap has been called; 0 for any other.
 std::size_t callbackCalls(mac::CFMachPortRef tap);
-// Callback calls of every tap since the last resetForNewProcess.
+// Callback calls of every tap since the last resetWindowServerForNewProcess.
 std::size_t totalCallbackCalls();
 
 // Forgets every tap and count of the process that ended. Call it before
 // sim::Ledger::reclaimAll (which destroys the objects themselves) and with
 // sim::RunLoop::main().reset(). The cursor, the fault switches and the agent
 // process ID are the machine's and stay.
-void resetForNewProcess();
+void resetWindowServerForNewProcess();
 
 }  // namespace sim

@@ -161,7 +161,7 @@ TEST_F(IoRegistryTest, NewProcessHoldsNoReferences) {
     lookUp(kept);
     const mac::io_service_t detached = lookUp(leaving);
     sim::unplugDevice(leaving);
-    sim::resetForNewProcess();
+    sim::resetRegistryForNewProcess();
     EXPECT_EQ(sim::outstandingReferences(), 0u);
 
     // The plugged-in device stays; the ended process's rights do not.

@@ -18,7 +18,7 @@ void endProcess() {
     halvorin::removeEventTap();
     halvorin::heldSender = 0;
     halvorin::mappingLog = nullptr;
-    sim::resetForNewProcess();
+    sim::resetWindowServerForNewProcess();
     sim::RunLoop::main().reset();
     sim::Ledger::instance().reclaimAll();
     sim::Journal::instance().clear();
