@@ -1,10 +1,12 @@
 // The Accessibility trust of the agent's process, and the system's prompt
 // that asks the user to grant it.
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
-#include <vector>
 
 #include "platform/sim/appkit_objects.h"
 #include "platform/sim/journal.h"
+#include "platform/sim/property_values.h"
 #include "platform/sim/string.h"
 
 namespace sim {
@@ -14,42 +16,13 @@ namespace {
 bool processTrusted = false;
 std::size_t queries = 0;
 
-// The boolean constants of the platform: immortal number objects.
-class Boolean final : public Object {
-public:
-    explicit Boolean(bool value) : Object(Kind::number), value(value) { makeImmortal(); }
-    const bool value;
-};
-
-// The options dictionary of a trust query: the pairs as given, each key
-// and value kept.
-class OptionsDictionary final : public Object {
-public:
-    OptionsDictionary() : Object(Kind::dictionary) {}
-    ~OptionsDictionary() override {
-        for (auto& [key, value] : entries) {
-            key->release();
-            value->release();
-        }
-    }
-    std::vector<std::pair<Object*, Object*>> entries;
-};
-
 bool asksForPrompt(mac::CFDictionaryRef options) {
     if (options == nullptr) {
         return false;
     }
-    const auto* dictionary = appkitObject<OptionsDictionary>(options, Kind::dictionary);
-    const std::u16string& promptKey = stringFrom(mac::kAXTrustedCheckOptionPrompt)->text();
-    // As in the platform's dictionaries, a later entry for the same key wins.
-    bool prompt = false;
-    for (const auto& [key, value] : dictionary->entries) {
-        if (static_cast<String*>(key)->text() == promptKey) {
-            const auto* flag = dynamic_cast<const Boolean*>(value);
-            prompt = flag != nullptr && flag->value;
-        }
-    }
-    return prompt;
+    const Object* value = dictionaryFrom(options)->find(stringFrom(mac::kAXTrustedCheckOptionPrompt)->text());
+    const auto* flag = dynamic_cast<const Number*>(value);
+    return flag != nullptr && flag->type() == Number::Type::boolean && flag->integer() != 0;
 }
 
 }  // namespace
@@ -64,22 +37,19 @@ void forgetTrustQueries() { queries = 0; }
 namespace mac {
 
 const NSStringRef kAXTrustedCheckOptionPrompt = constantString("AXTrustedCheckOptionPrompt");
-const CFTypeRef kCFBooleanTrue = new sim::Boolean(true);
+const CFTypeRef kCFBooleanTrue = sim::sharedBoolean(true);
 
 CFDictionaryRef dictionaryWithObjects(const CFTypeRef* objects, const NSStringRef* keys,
                                       NSUInteger count) {
-    auto* dictionary = new sim::OptionsDictionary;
+    auto* dictionary = new sim::Dictionary;
     for (NSUInteger i = 0; i < count; ++i) {
         if (objects[i] == nullptr || keys[i] == nullptr) {
             // The platform raises on a nil key or value.
             std::fprintf(stderr, "sim: dictionaryWithObjects: with a nil key or value\n");
             std::abort();
         }
-        sim::Object* key = sim::stringFrom(keys[i]);
-        sim::Object* value = sim::objectFrom(objects[i]);
-        key->retain();
-        value->retain();
-        dictionary->entries.emplace_back(key, value);
+        // A later entry for the same key wins, as in the platform's dictionaries.
+        dictionary->set(sim::stringFrom(keys[i]), sim::objectFrom(objects[i]));
     }
     dictionary->autorelease();
     return sim::handle<CFDictionaryRef>(dictionary);
