@@ -89,6 +89,10 @@ void AgentTest::SetUp() {
 }
 
 void AgentTest::TearDown() {
+    // Whatever the test did, the agent handed every temporary object to a
+    // pool and released nothing twice.
+    EXPECT_EQ(sim::Ledger::instance().autoreleasedWithoutPool(), 0u);
+    EXPECT_EQ(sim::Ledger::instance().overReleased(), 0u);
     endProcess();
     sim::resetRegistry();
     sim::setTrusted(false);

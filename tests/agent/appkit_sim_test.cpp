@@ -255,6 +255,11 @@ TEST_F(AppKitSim, ActivationPolicyIsRecordedAndForgottenWithTheProcess) {
 
 class Timers : public AppKitSim {
 protected:
+    // The item goes while its objects are alive, before they are reclaimed.
+    void TearDown() override {
+        item.reset();
+        AppKitSim::TearDown();
+    }
     std::size_t fired() const {
         std::size_t n = 0;
         for (const auto& call : delegate.calls) {

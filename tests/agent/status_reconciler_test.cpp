@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StatusReconciler, TheTwoIconsDiffer) {
     launchWithTap(true);
+    mac::AutoreleasePool pool;  // building an icon makes temporary objects
     EXPECT_NE(statusIconForState(true), statusIconForState(false));
 }
 
