@@ -62,13 +62,13 @@ std::string line(const sim::Observation& o) {
 }
 
 sim::DeviceSpec cadMouse() {
-    sim::DeviceSpec spec;
-    spec.properties = {{"Manufacturer", "3Dconnexion"},
+    sim::DeviceSpec device;
+    device.properties = {{"Manufacturer", "3Dconnexion"},
                        {"Product", "CadMouse Pro Wireless"},
                        {"Transport", "USB"},
                        {"PrimaryUsagePage", 1},
                        {"PrimaryUsage", 2}};
-    return spec;
+    return device;
 }
 
 }  // namespace
@@ -170,16 +170,6 @@ bool AgentTest::choose(int row) {
 std::uint64_t AgentTest::plugCadMouse() {
     std::string error;
     const std::uint64_t sender = sim::plugDevice(cadMouse(), &error);
-    EXPECT_NE(sender, 0u) << error;
-    return sender;
-}
-
-std::uint64_t AgentTest::plugOtherMouse() {
-    sim::DeviceSpec spec = cadMouse();
-    spec.properties[0].second = "Logitech";
-    spec.properties[1].second = "MX Master";
-    std::string error;
-    const std::uint64_t sender = sim::plugDevice(spec, &error);
     EXPECT_NE(sender, 0u) << error;
     return sender;
 }

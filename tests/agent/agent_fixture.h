@@ -59,7 +59,6 @@ protected:
 
     // The machine's devices.
     static std::uint64_t plugCadMouse();
-    static std::uint64_t plugOtherMouse();
     static void unplug(std::uint64_t sender);
     // A press, drag or release of the right button of that device.
     static void press(std::uint64_t sender);

@@ -215,6 +215,17 @@ TEST_F(AppKitSim, TerminateDuringTerminationEndsTheProcessOnce) {
     EXPECT_EQ(count(Observation::What::processExited), 1u);
 }
 
+TEST_F(AppKitSim, ActionWithoutATargetGoesUpTheResponderChain) {
+    mac::setDelegate(mac::sharedApplication(), &delegate);
+    sim::dispatchAction(Selector::openPermissions, sim::ActionTarget::none, nullptr);
+    // The application answers only terminate; the delegate never does.
+    sim::dispatchAction(Selector::toggleEnabled, sim::ActionTarget::application, nullptr);
+    sim::dispatchAction(Selector::terminate, sim::ActionTarget::delegate, nullptr);
+    EXPECT_EQ(delegate.names(), std::vector<std::string>{"openPermissions"});
+    EXPECT_THROW(sim::dispatchAction(Selector::terminate, sim::ActionTarget::none, nullptr), sim::ProcessExit);
+    EXPECT_EQ(delegate.names(), (std::vector<std::string>{"openPermissions", "willTerminate"}));
+}
+
 TEST_F(AppKitSim, NoMenuNoChoice) {
     EXPECT_FALSE(sim::openMenu());
     EXPECT_FALSE(sim::chooseMenuRow(1));
