@@ -52,7 +52,7 @@ mac::NSImageRef mac::imageWithSize(mac::NSSize size, bool flipped, mac::NSImageD
                                           flipped:flipped
                                    drawingHandler:^BOOL(::NSRect dstRect) {
                                        // An image without a handler draws nothing.
-                                       return handler && handler(seam(dstRect)) ? YES : NO;
+                                       return handler && handler(seam(dstRect));
                                    }];
     return autoreleased<mac::NSImageRef>(image);
 }

@@ -14,30 +14,28 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace {
-
-// The handle the seam passes back is the log object itself; ARC takes its own
-// reference for as long as it is in use here.
-os_log_t real(mac::os_log_t log) { return (__bridge os_log_t)static_cast<void*>(log); }
-
-}  // namespace
-
 mac::os_log_t mac::os_log_create(const char* subsystem, const char* category) {
     // The process keeps this handle until it ends, so one reference leaves
     // ARC's care with it and is never given back.
     return static_cast<mac::os_log_t>((__bridge_retained void*)::os_log_create(subsystem, category));
 }
 
+// The handle the seam passes back is the log object itself. The process
+// holds it until it ends (above), so the functions below use it unretained:
+// no reference is taken or given back on the event path.
+
 bool(mac::os_log_info_enabled)(mac::os_log_t log) {
-    return ::os_log_type_enabled(real(log), OS_LOG_TYPE_INFO);
+    __unsafe_unretained const ::os_log_t handle = (__bridge ::os_log_t)static_cast<void*>(log);
+    return ::os_log_type_enabled(handle, OS_LOG_TYPE_INFO);
 }
 
 void(mac::os_log_info)(mac::os_log_t log, const char* format, ...) {
+    __unsafe_unretained const ::os_log_t handle = (__bridge ::os_log_t)static_cast<void*>(log);
     // Long enough for any message of the agent; a longer one is cut, not lost.
     char message[256];
     std::va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(message, sizeof message, format, arguments);
     va_end(arguments);
-    os_log_with_type(real(log), OS_LOG_TYPE_INFO, "%{public}s", message);
+    os_log_with_type(handle, OS_LOG_TYPE_INFO, "%{public}s", message);
 }
