@@ -74,13 +74,14 @@ private:
     Wake waitUntil(std::optional<Clock::time_point> deadline, int descriptor) {
         while (true) {
             const Clock::time_point now = Clock::now();
-            if (deadline && now >= *deadline) return {};
             std::optional<Clock::time_point> next = machine_.nextTimerDue();
+            // Timers first: one due at the very end of a wait fires within it.
             if (next && *next <= now) {
                 machine_.runDueTimers(sink_);
                 if (auto status = settle()) return {status, false};
                 continue;
             }
+            if (deadline && now >= *deadline) return {};
             if (deadline && (!next || *deadline < *next)) next = deadline;
 
             int timeout = -1;
