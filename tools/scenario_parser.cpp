@@ -315,6 +315,7 @@ Value parseValue(const Atom& atom) {
 }
 
 Command parseCommand(const std::vector<Argument>& all) {
+    if (all.empty()) throw SyntaxError{"expected a command"};
     const Argument& first = all[0];
     if (first.value || first.key.quoted) {
         throw SyntaxError{"expected a command, not " + describe(first)};

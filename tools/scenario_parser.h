@@ -8,7 +8,7 @@
 
 namespace scenario {
 
-// Throws SyntaxError. `arguments` is not empty.
+// Throws SyntaxError.
 Command parseCommand(const std::vector<Argument>& arguments);
 
 // A property's value as written: "string", integer, fraction, true, false or
