@@ -114,6 +114,8 @@ private:
             err_ << error->text() << '\n';
             return 2;
         }
+        // An agent that ends within its own launch has ended all the same.
+        if (std::holds_alternative<Launch>(command.command)) agentWasRunning_ = true;
         return settle();
     }
 
