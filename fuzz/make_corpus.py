@@ -122,3 +122,47 @@ write(remap, "gate-and-menu-mode",
       [PRESS, A | BUTTON_2, PRESS, A | OTHER_PROCESS, PRESS, A | AGENT_PROCESS, PRESS, NO_SENDER,
        PRESS, UNKNOWN_SENDER, PRESS, A | BUTTON_0, MODE, 1, PRESS, A, DRAG, A | OTHER_PROCESS,
        RELEASE, A | BUTTON_2, MODE, 0, RELEASE, A])
+
+# ---- scenario_reader_fuzzer -----------------------------------------------
+reader = "scenario_reader_fuzzer"
+write(reader, "click.scenario", b"""# One click on a CadMouse.
+device cad Manufacturer="3Dconnexion" Product="CadMouse" Transport="USB" PrimaryUsagePage=1 PrimaryUsage=2
+trust on
+launch
+  prompt: accessibility
+wait 1
+cursor 100 200.5 flags=0x100
+down cad
+  log: mapping: Converted event 3 to 25, sender 4294968320
+  app: other-mouse-down button=2 sender=4294968320 pid=0 at=100,200.5 flags=0x100
+drag cad
+up cad button=1 pid=0
+show tap
+  tap: enabled
+""")
+write(reader, "values.scenario",
+      b"\xef\xbb\xbf"
+      b"device odd sender=0x1000000A1 depth=none \"Key with space\"=\"tab\\there \\u{2192} \\\"q\\\" \\\\\" "
+      b"Blob=data:0501FF Flag=true Half=-1.5 Big=18446744073709551615 Neg=-9223372036854775808\r\n"
+      b"device deep depth=64 Product=\"\\u{1F5B1}\\n\"\r\n"
+      b"unplug odd # gone\r\n"
+      b"down sender=0 button=2 pid=1234\r\n")
+write(reader, "agent.scenario", b"""defaults remappingDisabled=absent
+log info off
+fail tap-create on
+fail current-event off
+fail mouse-event on
+launch
+menu open
+menu 4
+menu settings
+menu close
+tap-timeout
+tap-user-input
+signal TERM
+signal INT
+quit
+show defaults
+""")
+write(reader, "error-unknown-command.scenario", b"launch\nlunch\n")
+write(reader, "error-expected-first.scenario", b"  app: other-mouse-up button=2\nlaunch")
