@@ -17,15 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class StreamSink final : public TranscriptSink {
-public:
-    explicit StreamSink(std::ostream& out) : out_(out) {}
-    void add(std::string line) override { out_ << line << '\n'; }
-
-private:
-    std::ostream& out_;
-};
-
 class Session {
 public:
     Session(Machine& machine, const RealtimeInput& input, std::ostream& out, std::ostream& err)

@@ -19,15 +19,6 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kError = 2;
 
-class StreamSink final : public TranscriptSink {
-public:
-    explicit StreamSink(std::ostream& out) : out_(out) {}
-    void add(std::string line) override { out_ << line << '\n'; }
-
-private:
-    std::ostream& out_;
-};
-
 class App {
 public:
     App(Platform& platform, const Streams& streams) : platform_(platform), io_(streams) {}
