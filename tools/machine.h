@@ -62,11 +62,15 @@ public:
     virtual ~Platform() = default;
 
     // A machine as at boot: no devices, not trusted, cursor at 0 0 with no
-    // flags, informational logging on, no failures, no agent, and these
-    // stored defaults. One per scenario run and one at a time; the front end
-    // destroys the previous one before it asks for the next. On failure
-    // returns null and says why in `error`.
-    virtual std::unique_ptr<Machine> newMachine(TimeMode time, const Defaults& defaults,
+    // flags, informational logging on, no failures, no agent. Its user
+    // defaults live in `defaultsFile` when one is given (read at boot,
+    // rewritten atomically at every write, so they survive across runs and
+    // a kill at any moment), otherwise in memory for the run. One per
+    // scenario run and one at a time; the front end destroys the previous
+    // one before it asks for the next. On failure returns null and says why
+    // in `error`.
+    virtual std::unique_ptr<Machine> newMachine(TimeMode time,
+                                                const std::optional<std::string>& defaultsFile,
                                                 std::string& error) = 0;
 
     // The status icon for that state as PNG bytes, 16 x 21 points at `scale`

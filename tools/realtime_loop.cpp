@@ -17,21 +17,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class StreamSink final : public TranscriptSink {
-public:
-    explicit StreamSink(std::ostream& out) : out_(out) {}
-    void add(std::string line) override { out_ << line << '\n'; }
-
-private:
-    std::ostream& out_;
-};
-
 class Session {
 public:
-    Session(Machine& machine, const RealtimeInput& input, std::ostream& out, std::ostream& err,
-            DefaultsKeeper& defaults)
+    Session(Machine& machine, const RealtimeInput& input, std::ostream& out, std::ostream& err)
         : machine_(machine), input_(input), out_(out), err_(err), sink_(out),
-          runner_(machine, input.name), reader_(input.name), defaults_(defaults) {}
+          runner_(machine, input.name), reader_(input.name) {}
 
     int run() {
         if (input_.scenario) {
@@ -54,15 +44,10 @@ private:
         bool inputReady = false;
     };
 
-    // After a command or a round of timers: the transcript out, the
-    // defaults kept, and the end of the agent noticed.
+    // After a command or a round of timers: the transcript out, and the
+    // end of the agent noticed.
     std::optional<int> settle() {
         out_.flush();
-        std::string error;
-        if (!defaults_.keep(machine_.defaults(), error)) {
-            err_ << "halvorin-sim: " << error << '\n';
-            return 2;
-        }
         const bool running = machine_.agentRunning();
         if (agentWasRunning_ && !running) return 0;  // the simulator's process was the agent's
         agentWasRunning_ = running;
@@ -164,15 +149,13 @@ private:
     StreamSink sink_;
     ScenarioRunner runner_;
     IncrementalReader reader_;
-    DefaultsKeeper& defaults_;
     bool agentWasRunning_ = false;
 };
 
 }  // namespace
 
-int runRealtime(Machine& machine, const RealtimeInput& input, std::ostream& out, std::ostream& err,
-                DefaultsKeeper& defaults) {
-    return Session(machine, input, out, err, defaults).run();
+int runRealtime(Machine& machine, const RealtimeInput& input, std::ostream& out, std::ostream& err) {
+    return Session(machine, input, out, err).run();
 }
 
 }  // namespace scenario

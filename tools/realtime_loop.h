@@ -7,7 +7,6 @@
 #include <ostream>
 #include <string>
 
-#include "tools/defaults_file.h"
 #include "tools/machine.h"
 #include "tools/scenario_reader.h"
 
@@ -21,9 +20,7 @@ struct RealtimeInput {
 
 // Runs until the agent ends (status 0), or the input ends with no agent
 // running (status 0), or a scenario error (status 2, reported on `err`).
-// Transcript lines go to `out` as they happen; the defaults are kept after
-// every command and every round of timers.
-int runRealtime(Machine& machine, const RealtimeInput& input, std::ostream& out, std::ostream& err,
-                DefaultsKeeper& defaults);
+// Transcript lines go to `out` as they happen.
+int runRealtime(Machine& machine, const RealtimeInput& input, std::ostream& out, std::ostream& err);
 
 }  // namespace scenario

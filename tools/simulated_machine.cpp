@@ -115,7 +115,7 @@ TapState shownTapState() {
 
 }  // namespace
 
-SimulatedMachine::SimulatedMachine(TimeMode time, const Defaults& defaults)
+SimulatedMachine::SimulatedMachine(TimeMode time, const std::optional<std::string>& defaultsFile)
     : time_(time), boot_(std::chrono::steady_clock::now()) {
     // Whatever an earlier machine in this run left behind goes.
     sim::endProcess();
@@ -128,9 +128,10 @@ SimulatedMachine::SimulatedMachine(TimeMode time, const Defaults& defaults)
         sim::setFault(fault, false);
     }
     sim::setInfoLogging(true);
-    sim::useInMemoryDefaults();
-    for (const auto& [key, value] : defaults) {
-        sim::setDefault(key, value);
+    if (defaultsFile) {
+        sim::useDefaultsFile(*defaultsFile);
+    } else {
+        sim::useInMemoryDefaults();
     }
     sim::RunLoop::main().resetClock();
     sim::Journal::instance().clear();

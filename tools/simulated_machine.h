@@ -13,8 +13,9 @@ namespace scenario {
 
 class SimulatedMachine final : public Machine {
 public:
-    // The machine as at boot, with these stored defaults.
-    SimulatedMachine(TimeMode time, const Defaults& defaults);
+    // The machine as at boot, its defaults kept in `defaultsFile` or, with
+    // none, in memory.
+    SimulatedMachine(TimeMode time, const std::optional<std::string>& defaultsFile);
     ~SimulatedMachine() override;
 
     std::optional<std::string> execute(const Command& command, TranscriptSink& transcript) override;

@@ -5,7 +5,6 @@
 #include <variant>
 
 #include "tools/command_line.h"
-#include "tools/defaults_file.h"
 #include "tools/diagnostic.h"
 #include "tools/expected_lines.h"
 #include "tools/file_io.h"
@@ -19,15 +18,6 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kError = 2;
-
-class StreamSink final : public TranscriptSink {
-public:
-    explicit StreamSink(std::ostream& out) : out_(out) {}
-    void add(std::string line) override { out_ << line << '\n'; }
-
-private:
-    std::ostream& out_;
-};
 
 class App {
 public:
@@ -80,20 +70,9 @@ private:
         return std::get<Scenario>(std::move(read));
     }
 
-    // The stored defaults a run starts from: the file's, or none.
-    std::optional<DefaultsKeeper> loadDefaults() {
-        if (!options_.defaultsFile) return DefaultsKeeper(std::nullopt, {});
-        auto read = readDefaultsFile(*options_.defaultsFile);
-        if (auto* diagnostic = std::get_if<Diagnostic>(&read)) {
-            report(*diagnostic);
-            return std::nullopt;
-        }
-        return DefaultsKeeper(options_.defaultsFile, std::get<Defaults>(std::move(read)));
-    }
-
-    std::unique_ptr<Machine> newMachine(TimeMode time, const Defaults& defaults) {
+    std::unique_ptr<Machine> newMachine(TimeMode time) {
         std::string error;
-        auto machine = platform_.newMachine(time, defaults, error);
+        auto machine = platform_.newMachine(time, options_.defaultsFile, error);
         if (!machine) complain("cannot start the simulated machine: " + error);
         return machine;
     }
@@ -103,21 +82,16 @@ private:
         Transcripts transcripts;
     };
 
-    // One scenario on virtual time. The defaults file is written only after
-    // a run that had no error, so that it never holds half a run.
+    // One scenario on virtual time. A scenario with a syntax error is
+    // refused before anything of it runs; a run-time error stops the run at
+    // once. The defaults file only ever holds whole writes by the agent or
+    // by `defaults` commands that ran.
     Run runScenarioFile(const Scenario& scenario, TranscriptSink* live) {
-        auto defaults = loadDefaults();
-        if (!defaults) return {};
-        auto machine = newMachine(TimeMode::virtualTime, defaults->stored());
+        auto machine = newMachine(TimeMode::virtualTime);
         if (!machine) return {};
         RunOutcome outcome = runScenario(scenario, *machine, live);
         if (outcome.error) {
             report(*outcome.error);
-            return {};
-        }
-        std::string error;
-        if (!defaults->keep(machine->defaults(), error)) {
-            complain(error);
             return {};
         }
         return {true, std::move(outcome.transcripts)};
@@ -200,11 +174,9 @@ private:
             input.scenario = readOne(options_.files[0]);
             if (!input.scenario) return kError;
         }
-        auto defaults = loadDefaults();
-        if (!defaults) return kError;
-        auto machine = newMachine(TimeMode::realTime, defaults->stored());
+        auto machine = newMachine(TimeMode::realTime);
         if (!machine) return kError;
-        const int status = runRealtime(*machine, input, io_.out, io_.err, *defaults);
+        const int status = runRealtime(*machine, input, io_.out, io_.err);
         io_.out.flush();
         return status;
     }

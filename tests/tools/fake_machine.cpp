@@ -79,9 +79,11 @@ void FakeMachine::runDueTimers(TranscriptSink& transcript) {
     if (terminationRequested_) end(transcript);
 }
 
-std::unique_ptr<Machine> FakePlatform::newMachine(TimeMode time, const Defaults& defaults, std::string&) {
+std::unique_ptr<Machine> FakePlatform::newMachine(TimeMode time, const std::optional<std::string>& defaultsFile,
+                                                  std::string&) {
     ++machinesMade;
-    return std::make_unique<FakeMachine>(time, defaults);
+    defaultsFiles.push_back(defaultsFile);
+    return std::make_unique<FakeMachine>(time);
 }
 
 std::optional<std::vector<std::uint8_t>> FakePlatform::statusIconPNG(bool active, int scale, std::string& error) {

@@ -15,7 +15,7 @@ namespace scenario::testing {
 
 class FakeMachine final : public Machine {
 public:
-    FakeMachine(TimeMode time, Defaults defaults) : time_(time), defaults_(std::move(defaults)) {}
+    explicit FakeMachine(TimeMode time) : time_(time) {}
 
     std::optional<std::string> execute(const Command& command, TranscriptSink& transcript) override;
     bool agentRunning() const override { return running_; }
@@ -40,7 +40,10 @@ private:
 
 class FakePlatform final : public Platform {
 public:
-    std::unique_ptr<Machine> newMachine(TimeMode time, const Defaults& defaults, std::string& error) override;
+    std::unique_ptr<Machine> newMachine(TimeMode time, const std::optional<std::string>& defaultsFile,
+                                        std::string& error) override;
+    // The defaults file each machine was given, in order.
+    std::vector<std::optional<std::string>> defaultsFiles;
     std::optional<std::vector<std::uint8_t>> statusIconPNG(bool active, int scale, std::string& error) override;
 
     int machinesMade = 0;

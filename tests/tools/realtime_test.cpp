@@ -58,14 +58,11 @@ TEST_F(Realtime, AFileIsReadWholeBeforeItRuns) {
     EXPECT_EQ(platform_.machinesMade, 1);
 }
 
-TEST_F(Realtime, KeepsTheDefaultsAsTheyChange) {
+TEST_F(Realtime, HandsTheDefaultsFileToTheMachine) {
     const AppResult result = run({"--realtime", "--defaults", path("d")}, "launch\nmenu toggle\nquit\n");
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(read("d"), "# halvorin-sim: the simulated user defaults\nremappingDisabled=true\n");
-    // What was kept before an error stays kept: those commands were done.
-    const AppResult failed = run({"--realtime", "--defaults", path("d")}, "defaults remappingDisabled=false\nbogus\n");
-    EXPECT_EQ(failed.status, 2);
-    EXPECT_EQ(read("d"), "# halvorin-sim: the simulated user defaults\nremappingDisabled=false\n");
+    const std::vector<std::optional<std::string>> expected{path("d")};
+    EXPECT_EQ(platform_.defaultsFiles, expected);
 }
 
 TEST_F(Realtime, RefusesAnEndlessLine) {

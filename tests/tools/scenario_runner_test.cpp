@@ -23,7 +23,7 @@ struct Result {
 };
 
 Result run(const std::string& text) {
-    FakeMachine machine(TimeMode::virtualTime, {});
+    FakeMachine machine(TimeMode::virtualTime);
     const RunOutcome outcome = runScenario(scenarioOf(text), machine, nullptr);
     Result result;
     for (const auto& transcript : outcome.transcripts) {

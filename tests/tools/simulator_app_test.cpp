@@ -48,35 +48,17 @@ TEST_F(RunMode, AFileThatCannotBeReadIsAnError) {
 
 class DefaultsFile : public AppTest {};
 
-TEST_F(DefaultsFile, KeepsTheDefaultsAcrossRuns) {
+// The file itself belongs to the simulated machine (its user-defaults
+// store); the front end only hands every machine of the run the same path.
+TEST_F(DefaultsFile, EveryMachineOfTheRunGetsTheFile) {
     const std::string file = path("defaults");
-    EXPECT_EQ(run({"--defaults", file}, "defaults remappingDisabled=true\ndefaults \"other key\"=false\n").status, 0);
-    EXPECT_EQ(read("defaults"),
-              "# halvorin-sim: the simulated user defaults\n\"other key\"=false\nremappingDisabled=true\n");
-    const AppResult shown = run({"--defaults=" + file}, "defaults \"other key\"=absent\nshow defaults\n");
-    EXPECT_EQ(shown.out, "fake: defaults \"other key\"=absent\nfake: show defaults\ndefaults: remappingDisabled=true\n");
-    EXPECT_EQ(read("defaults"), "# halvorin-sim: the simulated user defaults\nremappingDisabled=true\n");
-}
-
-TEST_F(DefaultsFile, NothingOfAFailedRunIsWritten) {
-    const std::string file = path("defaults");
-    write("defaults", "remappingDisabled=false\n");
-    const AppResult result = run({"--defaults", file}, "defaults remappingDisabled=true\nlaunch\nlaunch\n");
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(read("defaults"), "remappingDisabled=false\n");
-    // A run that changes nothing leaves the file as it is, and makes none.
-    EXPECT_EQ(run({"--defaults", file}, "show defaults\n").status, 0);
-    EXPECT_EQ(read("defaults"), "remappingDisabled=false\n");
-    EXPECT_EQ(run({"--defaults", path("new")}, "launch\n").status, 0);
-    EXPECT_FALSE(exists("new"));
-}
-
-TEST_F(DefaultsFile, ABadDefaultsFileIsReportedByLine) {
-    write("defaults", "# stored\nremappingDisabled=true\nremappingDisabled=maybe\n");
-    const AppResult result = run({"--defaults", path("defaults")}, "launch\n");
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, path("defaults") + ":3: error: a stored default is true or false\n");
-    EXPECT_EQ(result.out, "");
+    write("a.scenario", "launch\n");
+    write("b.scenario", "launch\n");
+    EXPECT_EQ(run({"--defaults", file, "--check", path("a.scenario"), path("b.scenario")}).status, 1);
+    EXPECT_EQ(run({"--defaults=" + file}, "show defaults\n").status, 0);
+    EXPECT_EQ(run({}, "show defaults\n").status, 0);
+    const std::vector<std::optional<std::string>> expected{file, file, file, std::nullopt};
+    EXPECT_EQ(platform_.defaultsFiles, expected);
 }
 
 class Icons : public AppTest {};
