@@ -323,6 +323,27 @@ TEST_F(Timers, CommonModesTimerFiresWhileTheMenuIsOpen) {
     EXPECT_EQ(sim::RunLoop::main().timerCount(), 1u);
 }
 
+TEST_F(Timers, WaitsWrittenAsDecimalFractionsAddUpExactly) {
+    sim::RunLoop::main().resetClock();
+    schedule(true);
+    // In binary floating point ten tenths are 0.9999999999999999.
+    for (int i = 0; i < 9; ++i) {
+        sim::RunLoop::main().advance(0.1);
+    }
+    EXPECT_EQ(fired(), 0u);
+    sim::RunLoop::main().advance(0.1);
+    EXPECT_EQ(fired(), 1u);
+    EXPECT_EQ(sim::RunLoop::main().now(), 1.0);
+    // A timer scheduled at a fraction of a second keeps its beat too.
+    sim::RunLoop::main().advance(0.3);
+    schedule(false);
+    for (int i = 0; i < 10; ++i) {
+        sim::RunLoop::main().advance(0.1);
+    }
+    // The first timer at 2 s, the second at 2.3 s: the tenth wait ends there.
+    EXPECT_EQ(fired(), 3u);
+}
+
 TEST_F(Timers, InvalidatedTimerNeverFiresAgainAndIsLetGo) {
     mac::NSTimerRef timer = schedule(true);
     sim::RunLoop::main().advance(1.0);
