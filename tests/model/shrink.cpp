@@ -41,8 +41,23 @@ Shrunk shrink(std::vector<Step> steps, const RunResult& failure) {
                 end = begin;
             }
         }
-        if (chunk == 1 && !dropped) break;
-        if (!dropped) chunk = std::max<std::size_t>(1, chunk / 2);
+        if (chunk > 1) {
+            if (!dropped) chunk = std::max<std::size_t>(1, chunk / 2);
+            continue;
+        }
+        if (dropped) continue;
+        // Steps that only make sense together (a signal, the wait that acts
+        // on it and the next launch) go only together: try short runs of
+        // neighbours at every place.
+        for (std::size_t width = 2; width <= 4 && !dropped; ++width) {
+            for (std::size_t begin = 0; begin + width <= best.steps.size() && !dropped; ++begin) {
+                std::vector<Step> candidate(best.steps.begin(), best.steps.begin() + static_cast<std::ptrdiff_t>(begin));
+                candidate.insert(candidate.end(), best.steps.begin() + static_cast<std::ptrdiff_t>(begin + width),
+                                 best.steps.end());
+                dropped = !candidate.empty() && stillFails(candidate);
+            }
+        }
+        if (!dropped) break;
     }
     return best;
 }
