@@ -155,8 +155,14 @@ double RunLoop::nextDueTime() const {
 }
 
 void RunLoop::fire(RunLoopTimer* timer) {
-    // Keep the timer alive through its own callout, which may invalidate it.
+    // Keep the timer alive through its own callout, which may invalidate it
+    // or end the process (which unwinds through here).
+    struct Hold {
+        RunLoopTimer* timer;
+        ~Hold() { timer->release(); }
+    };
     timer->retain();
+    const Hold hold{timer};
     if (timer->repeats_) {
         // A late timer fires once and skips the dates it missed.
         do {
@@ -167,7 +173,6 @@ void RunLoop::fire(RunLoopTimer* timer) {
     if (!timer->repeats_) {
         timer->invalidate();
     }
-    timer->release();
 }
 
 void RunLoop::advance(double seconds) {

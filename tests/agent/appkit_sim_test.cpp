@@ -35,7 +35,12 @@ public:
     }
     void toggleEnabled(mac::NSObjectRef s) override { note("toggleEnabled", s); }
     void openPermissions(mac::NSObjectRef s) override { note("openPermissions", s); }
-    void checkStatus(mac::NSObjectRef s) override { note("checkStatus", s); }
+    void checkStatus(mac::NSObjectRef s) override {
+        note("checkStatus", s);
+        if (terminateOnCheckStatus) {
+            mac::terminate(mac::NSApp(), nullptr);
+        }
+    }
 
     std::vector<std::string> names() const {
         std::vector<std::string> out;
@@ -46,6 +51,7 @@ public:
     }
     std::vector<Call> calls;
     bool terminateAgainOnTerminate = false;
+    bool terminateOnCheckStatus = false;
 
 private:
     void note(const char* what, mac::NSObjectRef argument) {
@@ -363,6 +369,17 @@ TEST_F(Timers, ANonPositiveIntervalIsTakenAsTheShortestOne) {
     EXPECT_EQ(fired(), 1u);  // one-shot: fired once, then gone
     EXPECT_EQ(sim::RunLoop::main().timerCount(), 0u);
     mac::invalidate(timer);
+}
+
+TEST_F(Timers, ATimerWhoseCallEndsTheProcessKeepsNoReferenceOfTheRunLoops) {
+    // The process ends inside the timer's own call, as a quit after a
+    // signal does: what the run loop held for the call is given back.
+    delegate.terminateOnCheckStatus = true;
+    mac::NSTimerRef timer = schedule(true);
+    const long held = sim::objectFrom(timer)->retainCount();
+    EXPECT_THROW(sim::RunLoop::main().advance(1.0), sim::ProcessExit);
+    EXPECT_EQ(fired(), 1u);
+    EXPECT_EQ(sim::objectFrom(timer)->retainCount(), held);
 }
 
 TEST_F(Timers, TimersOfAnEndedProcessAreForgotten) {
