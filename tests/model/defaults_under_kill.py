@@ -4,8 +4,9 @@
 Each round starts `halvorin-sim --realtime --defaults FILE -`, feeds it a
 launch and a quick stream of toggles, kills it with SIGKILL at a random
 moment, and then launches the agent again on the same file. The new launch
-must read what the killed run last stored or the value before it, never
-anything else and never an error. Then the file is cut short at every length
+must read the last value the killed run announced, or the one write after
+it that a kill can catch before its announcement: the old or the new value,
+never anything else and never an error. Then the file is cut short at every length
 and filled with garbage: a file that still reads is read; one that does not
 is reported, read as empty and left as it was, and the next write keeps it
 aside as FILE.damaged.
@@ -156,7 +157,12 @@ def main():
     kills = {"before any write": 0, "after writes": 0}
     for number in range(1, options.rounds + 1):
         announced = killed_round(options.sim, path, rng)
-        allowed = [stored] if not announced else ([announced[-2]] if len(announced) > 1 else [stored]) + [announced[-1]]
+        # Each toggle writes the file, atomically, before the run prints the
+        # line that announces it; a kill can fall between the two. So the
+        # file holds the last value announced (or the one stored before the
+        # run) or the one write after it, never anything else.
+        last = announced[-1] if announced else stored
+        allowed = [last, "false" if last == "true" else "true"]
         try:
             now = launch_and_read(options.sim, path)
         except AssertionError as error:
