@@ -93,6 +93,8 @@ public:
     // Forgets every source and timer and returns to the default mode, as
     // the end of the process that owned them does. The clock keeps going.
     void reset();
+    // Back to the time of a machine that has just started.
+    void resetClock() { now_ = 0.0; }
 
 private:
     struct SourceEntry {

@@ -1,0 +1,82 @@
+// Stand-in for <Foundation/Foundation.h>: the classes, constants and
+// functions the platform layer uses. Written from Apple's public
+// documentation; see ../README.md.
+#pragma once
+
+#include <CoreFoundation/CoreFoundation.h>
+#include <CoreGraphics/CGGeometry.h>
+
+#import <objc/NSObject.h>
+
+typedef long NSInteger;
+typedef unsigned long NSUInteger;
+typedef double NSTimeInterval;
+
+typedef CGPoint NSPoint;
+typedef CGSize NSSize;
+typedef CGRect NSRect;
+
+// Hands an object over to Core Foundation with one reference of its own.
+static inline CFTypeRef CFBridgingRetain(id X) { return (__bridge_retained CFTypeRef)X; }
+
+@class NSCharacterSet;
+
+@interface NSString : NSObject
+@property(readonly) NSUInteger length;
+@property(readonly, copy) NSString* lowercaseString;
+- (NSString*)stringByTrimmingCharactersInSet:(NSCharacterSet*)set;
+- (NSString*)stringByReplacingOccurrencesOfString:(NSString*)target withString:(NSString*)replacement;
+- (NSString*)stringByAppendingString:(NSString*)aString;
+- (NSString*)substringFromIndex:(NSUInteger)from;
+- (BOOL)isEqualToString:(NSString*)aString;
+- (BOOL)hasPrefix:(NSString*)str;
+@end
+
+@interface NSCharacterSet : NSObject
+@property(class, readonly, copy) NSCharacterSet* whitespaceAndNewlineCharacterSet;
+@end
+
+@interface NSValue : NSObject
+@property(readonly) const char* objCType __attribute__((objc_returns_inner_pointer));
+@end
+
+@interface NSNumber : NSValue
+@property(readonly) long long longLongValue;
+@property(readonly) double doubleValue;
+@end
+
+@interface NSDictionary : NSObject
++ (instancetype)dictionaryWithObjects:(const id[])objects forKeys:(const id[])keys count:(NSUInteger)cnt;
+- (id)objectForKey:(id)aKey;
+@end
+
+@interface NSNotification : NSObject
+@end
+
+@interface NSURL : NSObject
++ (instancetype)URLWithString:(NSString*)URLString;
+@end
+
+@interface NSUserDefaults : NSObject
+@property(class, readonly, strong) NSUserDefaults* standardUserDefaults;
+- (BOOL)boolForKey:(NSString*)defaultName;
+- (void)setBool:(BOOL)value forKey:(NSString*)defaultName;
+@end
+
+@interface NSTimer : NSObject
++ (NSTimer*)scheduledTimerWithTimeInterval:(NSTimeInterval)ti
+                                    target:(id)aTarget
+                                  selector:(SEL)aSelector
+                                  userInfo:(id)userInfo
+                                   repeats:(BOOL)yesOrNo;
+- (void)invalidate;
+@end
+
+typedef NSString* NSRunLoopMode;
+extern "C" NSRunLoopMode const NSDefaultRunLoopMode;
+extern "C" NSRunLoopMode const NSRunLoopCommonModes;
+
+@interface NSRunLoop : NSObject
+@property(class, readonly, strong) NSRunLoop* mainRunLoop;
+- (void)addTimer:(NSTimer*)timer forMode:(NSRunLoopMode)mode;
+@end

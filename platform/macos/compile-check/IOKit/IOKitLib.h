@@ -1,0 +1,41 @@
+// Stand-in for <IOKit/IOKitLib.h>: the registry calls the platform layer
+// makes. Written from Apple's public documentation; see ../README.md.
+#pragma once
+
+#include <stdint.h>
+
+#include <CoreFoundation/CoreFoundation.h>
+
+extern "C" {
+
+typedef int kern_return_t;
+typedef unsigned int natural_t;
+typedef natural_t mach_port_t;
+// The width of a Mach boolean differs between the two architectures.
+#if defined(__x86_64__)
+typedef unsigned int boolean_t;
+#else
+typedef int boolean_t;
+#endif
+
+typedef mach_port_t io_object_t;
+typedef io_object_t io_registry_entry_t;
+typedef io_object_t io_service_t;
+typedef char io_name_t[128];
+typedef UInt32 IOOptionBits;
+
+#define KERN_SUCCESS 0
+#define IO_OBJECT_NULL ((io_object_t)0)
+
+extern const mach_port_t kIOMainPortDefault;
+
+CFMutableDictionaryRef IORegistryEntryIDMatching(uint64_t entryID);
+io_service_t IOServiceGetMatchingService(mach_port_t mainPort, CFDictionaryRef matching);
+boolean_t IOObjectConformsTo(io_object_t object, const io_name_t className);
+kern_return_t IORegistryEntryGetParentEntry(io_registry_entry_t entry, const io_name_t plane,
+                                            io_registry_entry_t* parent);
+kern_return_t IORegistryEntryCreateCFProperties(io_registry_entry_t entry, CFMutableDictionaryRef* properties,
+                                                CFAllocatorRef allocator, IOOptionBits options);
+kern_return_t IOObjectRelease(io_object_t object);
+
+}  // extern "C"

@@ -1,0 +1,49 @@
+// The I/O registry over the real IOKit: a direct use of each call. Registry
+// entries are plain 32-bit Mach port names on both sides, passed unchanged.
+#include "device/io_kit.h"
+
+// After the seam header: IOKit defines KERN_SUCCESS and IO_OBJECT_NULL as
+// macros, which must not reach the seam's constants of those names.
+#import <CoreFoundation/CoreFoundation.h>
+#import <IOKit/IOKitLib.h>
+
+#include <type_traits>
+
+static_assert(std::is_same_v<mac::io_registry_entry_t, ::io_registry_entry_t>,
+              "registry entries pass between the seam and IOKit unchanged, also by pointer");
+static_assert(std::is_same_v<mac::kern_return_t, ::kern_return_t>);
+static_assert(std::is_same_v<mac::IOOptionBits, ::IOOptionBits>);
+
+mac::CFMutableDictionaryRef mac::IORegistryEntryIDMatching(std::uint64_t entryID) {
+    // A new dictionary (Create rule); the lookup that receives it consumes it.
+    return reinterpret_cast<mac::CFMutableDictionaryRef>(::IORegistryEntryIDMatching(entryID));
+}
+
+mac::io_service_t mac::IOServiceGetMatchingService(mac::mach_port_t mainPort, mac::CFDictionaryRef matching) {
+    // The seam's kIOMainPortDefault is 0, which IOKit documents as "use the
+    // default main port", the value of its own kIOMainPortDefault.
+    return ::IOServiceGetMatchingService(mainPort, reinterpret_cast<::CFDictionaryRef>(matching));
+}
+
+mac::boolean_t mac::IOObjectConformsTo(mac::io_object_t object, const char* className) {
+    // A Mach boolean is unsigned on x86_64 and signed on arm64.
+    return ::IOObjectConformsTo(object, className) != 0 ? 1 : 0;
+}
+
+mac::kern_return_t mac::IORegistryEntryGetParentEntry(mac::io_registry_entry_t entry, const char* plane,
+                                                      mac::io_registry_entry_t* parent) {
+    return ::IORegistryEntryGetParentEntry(entry, plane, parent);
+}
+
+mac::kern_return_t mac::IORegistryEntryCreateCFProperties(mac::io_registry_entry_t entry,
+                                                          mac::CFMutableDictionaryRef* properties,
+                                                          mac::CFAllocatorRef allocator, mac::IOOptionBits options) {
+    // The dictionary written through `properties` is new and the caller's
+    // (Create rule).
+    return ::IORegistryEntryCreateCFProperties(entry, reinterpret_cast<::CFMutableDictionaryRef*>(properties),
+                                               reinterpret_cast<::CFAllocatorRef>(allocator), options);
+}
+
+mac::kern_return_t mac::IOObjectRelease(mac::io_object_t object) {
+    return ::IOObjectRelease(object);
+}

@@ -1,0 +1,140 @@
+// Quartz Event Services and the Core Foundation run loop over the real
+// frameworks: a direct use of each call. The seam's types have the
+// platform's layout (32-bit event types and fields, 64-bit masks, flags and
+// values, a point of two doubles) but are distinct C++ types, so each value
+// is cast on the way through.
+//
+// This file is on the event-tap path: nothing here allocates, locks or does
+// I/O.
+#include "engine/quartz_event_services.h"
+
+// After the seam header: Quartz defines CGEventMaskBit as a macro, which must
+// not reach the seam's function of that name.
+#import <CoreFoundation/CoreFoundation.h>
+#import <CoreGraphics/CoreGraphics.h>
+
+#include <type_traits>
+
+namespace {
+
+static_assert(sizeof(mac::CGPoint) == sizeof(::CGPoint));
+static_assert(std::is_same_v<mac::CGEventFlags, ::CGEventFlags>);
+static_assert(std::is_same_v<mac::CGEventMask, ::CGEventMask>);
+static_assert(std::is_same_v<std::underlying_type_t<::CGEventType>, mac::CGEventType>);
+static_assert(std::is_same_v<std::underlying_type_t<::CGEventField>, mac::CGEventField>);
+
+::CGEventRef real(mac::CGEventRef event) { return reinterpret_cast<::CGEventRef>(event); }
+::CFMachPortRef real(mac::CFMachPortRef port) { return reinterpret_cast<::CFMachPortRef>(port); }
+::CGEventSourceRef real(mac::CGEventSourceRef source) { return reinterpret_cast<::CGEventSourceRef>(source); }
+
+// The core's tap callback. The process has one remap filter and so one
+// callback; every tap it creates forwards to it.
+mac::CGEventTapCallBack coreTapCallback = nullptr;
+
+// The window server calls a function of exactly the platform's callback
+// type; the core's callback has the seam's parameter types, so calling it
+// through a cast pointer would be undefined. This trampoline has the real
+// signature and forwards each argument unchanged, the user-info pointer
+// included (the core creates its tap with a null one). It runs on the main
+// thread, the run loop that holds the tap's source.
+::CGEventRef forwardTapEvent(::CGEventTapProxy proxy, ::CGEventType type, ::CGEventRef event, void* userInfo) {
+    const mac::CGEventRef result =
+        coreTapCallback(reinterpret_cast<mac::CGEventTapProxy>(proxy), static_cast<mac::CGEventType>(type),
+                        reinterpret_cast<mac::CGEventRef>(event), userInfo);
+    return real(result);
+}
+
+}  // namespace
+
+mac::CFMachPortRef mac::CGEventTapCreate(mac::CGEventTapLocation location, mac::CGEventTapPlacement placement,
+                                         mac::CGEventTapOptions options, mac::CGEventMask eventsOfInterest,
+                                         mac::CGEventTapCallBack callback, void* userInfo) {
+    if (callback != nullptr) {
+        coreTapCallback = callback;
+    }
+    // A new tap, owned by the caller (Create rule), or null.
+    return reinterpret_cast<mac::CFMachPortRef>(::CGEventTapCreate(
+        static_cast<::CGEventTapLocation>(location), static_cast<::CGEventTapPlacement>(placement),
+        static_cast<::CGEventTapOptions>(options), eventsOfInterest, callback != nullptr ? forwardTapEvent : nullptr,
+        userInfo));
+}
+
+void mac::CGEventTapEnable(mac::CFMachPortRef tap, bool enable) {
+    ::CGEventTapEnable(real(tap), enable);
+}
+
+bool mac::CGEventTapIsEnabled(mac::CFMachPortRef tap) {
+    return ::CGEventTapIsEnabled(real(tap));
+}
+
+mac::CFRunLoopSourceRef mac::CFMachPortCreateRunLoopSource(mac::CFAllocatorRef allocator, mac::CFMachPortRef port,
+                                                           mac::CFIndex order) {
+    // A new source, owned by the caller (Create rule).
+    return reinterpret_cast<mac::CFRunLoopSourceRef>(
+        ::CFMachPortCreateRunLoopSource(reinterpret_cast<::CFAllocatorRef>(allocator), real(port), order));
+}
+
+mac::CFRunLoopRef mac::CFRunLoopGetMain() {
+    return reinterpret_cast<mac::CFRunLoopRef>(::CFRunLoopGetMain());
+}
+
+// The platform's constant, itself: a run loop compares modes by identity and
+// by value, and this is both.
+const mac::CFRunLoopMode mac::kCFRunLoopCommonModes = reinterpret_cast<mac::CFRunLoopMode>(::kCFRunLoopCommonModes);
+
+void mac::CFRunLoopAddSource(mac::CFRunLoopRef runLoop, mac::CFRunLoopSourceRef source, mac::CFRunLoopMode mode) {
+    ::CFRunLoopAddSource(reinterpret_cast<::CFRunLoopRef>(runLoop), reinterpret_cast<::CFRunLoopSourceRef>(source),
+                         reinterpret_cast<::CFRunLoopMode>(mode));
+}
+
+void mac::CFMachPortInvalidate(mac::CFMachPortRef port) {
+    ::CFMachPortInvalidate(real(port));
+}
+
+mac::CGEventType mac::CGEventGetType(mac::CGEventRef event) {
+    return static_cast<mac::CGEventType>(::CGEventGetType(real(event)));
+}
+
+void mac::CGEventSetType(mac::CGEventRef event, mac::CGEventType type) {
+    ::CGEventSetType(real(event), static_cast<::CGEventType>(type));
+}
+
+std::int64_t mac::CGEventGetIntegerValueField(mac::CGEventRef event, mac::CGEventField field) {
+    // Fields the SDK does not name (87, the sender ID) pass the same way: the
+    // enumeration is over uint32_t, so every field number is a valid value.
+    return ::CGEventGetIntegerValueField(real(event), static_cast<::CGEventField>(field));
+}
+
+void mac::CGEventSetIntegerValueField(mac::CGEventRef event, mac::CGEventField field, std::int64_t value) {
+    ::CGEventSetIntegerValueField(real(event), static_cast<::CGEventField>(field), value);
+}
+
+mac::CGEventRef mac::CGEventCreate(mac::CGEventSourceRef source) {
+    // A new event, owned by the caller (Create rule), or null.
+    return reinterpret_cast<mac::CGEventRef>(::CGEventCreate(real(source)));
+}
+
+mac::CGPoint mac::CGEventGetLocation(mac::CGEventRef event) {
+    const ::CGPoint location = ::CGEventGetLocation(real(event));
+    return mac::CGPoint{location.x, location.y};
+}
+
+mac::CGEventFlags mac::CGEventGetFlags(mac::CGEventRef event) {
+    return ::CGEventGetFlags(real(event));
+}
+
+void mac::CGEventSetFlags(mac::CGEventRef event, mac::CGEventFlags flags) {
+    ::CGEventSetFlags(real(event), flags);
+}
+
+mac::CGEventRef mac::CGEventCreateMouseEvent(mac::CGEventSourceRef source, mac::CGEventType mouseType,
+                                             mac::CGPoint mouseCursorPosition, mac::CGMouseButton mouseButton) {
+    // A new event, owned by the caller (Create rule), or null.
+    return reinterpret_cast<mac::CGEventRef>(::CGEventCreateMouseEvent(
+        real(source), static_cast<::CGEventType>(mouseType), ::CGPoint{mouseCursorPosition.x, mouseCursorPosition.y},
+        static_cast<::CGMouseButton>(mouseButton)));
+}
+
+void mac::CGEventPost(mac::CGEventTapLocation tap, mac::CGEventRef event) {
+    ::CGEventPost(static_cast<::CGEventTapLocation>(tap), real(event));
+}

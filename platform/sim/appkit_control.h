@@ -1,0 +1,123 @@
+// The outside world's hold on the simulated AppKit: what a user, another
+// program or the machine does to the agent's process (trust it, edit its
+// defaults, open its menu and choose a row, drive its main loop), and what a
+// test or the simulator can see of it (the status item and its menu, the
+// stored defaults, how often trust was asked).
+//
+// The simulated process ends by exception, since a real one ends inside
+// `terminate:` and never returns: the harness that launched it catches
+// ProcessExit (the agent terminated) or MachineStopped (the outside world had
+// nothing more to do while the agent was still running).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "agent/appkit_services.h"
+
+namespace sim {
+
+// --- The process and its main loop --------------------------------------------
+
+// Thrown by `terminate:` once applicationWillTerminate has run and the exit
+// has been journalled.
+struct ProcessExit {
+    int status;
+};
+// Thrown by `run` when the main-loop driver reports that the world has
+// nothing more to do.
+struct MachineStopped {};
+
+// One step of the outside world per call (a scenario command, a wait);
+// returns false when there is nothing more. `run` calls it over and over
+// after the launch. It belongs to the machine and stays across processes;
+// an empty function makes `run` stop at once after the launch.
+void setMainLoopDriver(std::function<bool()> driver);
+
+// The activation policy the process set, or -1 before it set one.
+long activationPolicy();
+
+// Sends `action` to a target as a menu row would, inside one run-loop
+// callout. A delegate target receives toggleEnabled/openPermissions/
+// checkStatus; the application receives terminate. A row without a target
+// sends its action up the responder chain: terminate to the application,
+// the delegate's actions to the delegate. Anything else is not understood
+// by the receiver and does nothing.
+enum class ActionTarget { none, delegate, application };
+void dispatchAction(mac::Selector action, ActionTarget target, mac::NSObjectRef sender);
+
+// --- The status item and its menu ----------------------------------------------
+
+struct StatusSnapshot {
+    // Whether the process has an item in the status bar.
+    bool present = false;
+    double length = 0.0;
+    mac::NSImageRef image = nullptr;  // borrowed; null when none is set
+    bool hasToolTip = false;
+    std::string toolTip;
+    bool hasLabel = false;
+    std::string label;
+    bool hasMenu = false;
+    struct Row {
+        bool separator = false;
+        std::string title;
+        std::string keyEquivalent;
+        bool hidden = false;
+        mac::Selector action = mac::Selector::none;
+        ActionTarget target = ActionTarget::none;
+    };
+    std::vector<Row> rows;
+};
+StatusSnapshot statusSnapshot();
+
+// The user clicks the status item: its menu opens and the main run loop
+// tracks it in the event-tracking mode until it closes. False, and nothing
+// happens, when there is no status item with a menu.
+bool openMenu();
+// The menu closes; the run loop returns to its default mode.
+void closeMenu();
+bool menuIsOpen();
+
+// The user chooses row `row` (1-based) of the status menu. Choosing closes an
+// open menu, then the row's action goes to its target inside one run-loop
+// callout. Separators and rows without an action do nothing. False, and
+// nothing happens, when the row is hidden or there is no such row.
+bool chooseMenuRow(int row);
+
+// --- Accessibility trust ------------------------------------------------------
+
+// Whether the agent's process is trusted; machine-wide, default false.
+void setTrusted(bool trusted);
+bool trusted();
+// Trust queries (AXIsProcessTrusted and AXIsProcessTrustedWithOptions) made
+// by the current process.
+std::size_t trustQueries();
+
+// --- User defaults -------------------------------------------------------------
+
+// Keeps the defaults in FILE from now on: its contents replace the store in
+// memory, and every write rewrites it atomically. A missing file reads as
+// empty; a damaged or unreadable one reads as empty too, reported once on
+// standard error. The format: the line "# halvorin-sim user defaults 1",
+// then one "KEY=true" or "KEY=false" per line.
+void useDefaultsFile(const std::string& path);
+// Back to an empty store in memory with no file behind it.
+void useInMemoryDefaults();
+// Another program changes a stored value: true, false, or absent (nullopt).
+void setDefault(const std::string& key, std::optional<bool> value);
+std::map<std::string, bool> defaultsSnapshot();
+
+// --- Process lifecycle ----------------------------------------------------------
+
+// Forgets everything the ended process had here: its application object
+// and delegate, status item, menu, timers and trust-query count, and closes
+// its menu. Only the bookkeeping is dropped; the objects themselves go with
+// Ledger::reclaimAll. Trust and the defaults store stay. (Named for its
+// service: the window server and the registry have resets of their own.)
+void resetAppKitForNewProcess();
+
+}  // namespace sim

@@ -1,0 +1,241 @@
+#include "tests/agent/agent_fixture.h"
+
+#include <csignal>
+
+#include "agent/agent_main.h"
+#include "agent/status_icon.h"
+#include "engine/process_state.h"
+#include "platform/sim/io_registry.h"
+#include "platform/sim/object.h"
+#include "platform/sim/run_loop.h"
+#include "platform/sim/string.h"
+#include "platform/sim/unified_log.h"
+#include "platform/sim/window_server.h"
+
+namespace halvorin::testing {
+
+namespace {
+
+std::vector<AgentTest::ReleaseSeen>& seenReleases() {
+    static auto* seen = new std::vector<AgentTest::ReleaseSeen>;
+    return *seen;
+}
+
+// A session-level tap of the test's own: the agent's synthetic release is
+// posted at the session level, so it passes here, while device input has
+// already passed the agent's HID-level tap.
+mac::CGEventRef watchRelease(mac::CGEventTapProxy, mac::CGEventType type, mac::CGEventRef event, void*) {
+    if (type == mac::kCGEventOtherMouseUp &&
+        mac::CGEventGetIntegerValueField(event, mac::kEventFieldSenderID) == 0) {
+        seenReleases().push_back({AgentTest::tap(), sim::RunLoop::main().timerCount()});
+    }
+    return event;
+}
+
+const char* typeName(std::uint32_t type) {
+    switch (type) {
+        case mac::kCGEventRightMouseDown: return "right-mouse-down";
+        case mac::kCGEventRightMouseUp: return "right-mouse-up";
+        case mac::kCGEventRightMouseDragged: return "right-mouse-dragged";
+        case mac::kCGEventOtherMouseDown: return "other-mouse-down";
+        case mac::kCGEventOtherMouseUp: return "other-mouse-up";
+        case mac::kCGEventOtherMouseDragged: return "other-mouse-dragged";
+        default: return "event";
+    }
+}
+
+std::string line(const sim::Observation& o) {
+    using What = sim::Observation::What;
+    switch (o.what) {
+        case What::applicationEvent:
+            if (o.event.posted) {
+                return std::string("app: ") + typeName(o.event.type) + " posted";
+            }
+            return std::string("app: ") + typeName(o.event.type) + " sender=" + std::to_string(o.event.sender);
+        case What::logMessage: return "log: " + o.text;
+        case What::trustPrompt: return "prompt";
+        case What::urlOpened: return "open-url: " + o.text;
+        case What::defaultsWritten: return "defaults: " + o.text;
+        case What::processExited: return "exit: " + std::to_string(o.exitStatus);
+    }
+    return "?";
+}
+
+sim::DeviceSpec cadMouse() {
+    sim::DeviceSpec device;
+    device.properties = {{"Manufacturer", "3Dconnexion"},
+                       {"Product", "CadMouse Pro Wireless"},
+                       {"Transport", "USB"},
+                       {"PrimaryUsagePage", 1},
+                       {"PrimaryUsage", 2}};
+    return device;
+}
+
+}  // namespace
+
+void AgentTest::SetUp() {
+    endProcess();
+    sim::resetRegistry();
+    sim::setTrusted(false);
+    sim::useInMemoryDefaults();
+    sim::setFault(sim::QuartzFault::tapCreate, false);
+    sim::setFault(sim::QuartzFault::runLoopSource, false);
+    sim::setFault(sim::QuartzFault::currentEvent, false);
+    sim::setFault(sim::QuartzFault::mouseEvent, false);
+    sim::setCursor(0, 0, 0);
+    sim::setInfoLogging(true);
+    sim::setMainLoopDriver({});
+    clearJournal();
+}
+
+void AgentTest::TearDown() {
+    // Whatever the test did, the agent handed every temporary object to a
+    // pool and released nothing twice.
+    EXPECT_EQ(sim::Ledger::instance().autoreleasedWithoutPool(), 0u);
+    EXPECT_EQ(sim::Ledger::instance().overReleased(), 0u);
+    endProcess();
+    sim::resetRegistry();
+    sim::setTrusted(false);
+    sim::useInMemoryDefaults();
+    sim::setMainLoopDriver({});
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+void AgentTest::endProcess() {
+    // The delegate lets its objects go while they are still alive; the rest
+    // is reclaimed below, as the kernel reclaims a dead process.
+    delegate_.reset();
+    watcher_ = nullptr;
+    seenReleases().clear();
+    heldSender = 0;
+    eventTap = nullptr;
+    mappingLog = nullptr;
+    terminationRequested.store(0);
+    statusIconCache = {nullptr, nullptr};
+    sim::resetAppKitForNewProcess();
+    sim::resetWindowServerForNewProcess();
+    sim::resetRegistryForNewProcess();
+    sim::RunLoop::main().reset();
+    sim::Ledger::instance().reclaimAll();
+    exited_ = false;
+}
+
+void AgentTest::launch() {
+    mappingLog = mac::os_log_create(kBundleIdentifier, "mapping");
+    mac::NSApplicationRef app = mac::sharedApplication();
+    mac::setActivationPolicy(app, mac::NSApplicationActivationPolicyAccessory);
+    delegate_ = std::make_unique<AppDelegate>();
+    mac::setDelegate(app, delegate_.get());
+    callout([this] { delegate_->applicationDidFinishLaunching(nullptr); });
+}
+
+bool AgentTest::callout(const std::function<void()>& work) {
+    EXPECT_FALSE(exited_) << "the agent process has already ended";
+    try {
+        sim::RunLoop::callout(work);
+    } catch (const sim::ProcessExit& exit) {
+        EXPECT_EQ(exit.status, 0);
+        exited_ = true;
+    }
+    return exited_;
+}
+
+bool AgentTest::reconcile() {
+    return callout([this] { delegate_->checkStatus(nullptr); });
+}
+
+bool AgentTest::wait(double seconds) {
+    EXPECT_FALSE(exited_) << "the agent process has already ended";
+    try {
+        sim::RunLoop::main().advance(seconds);
+    } catch (const sim::ProcessExit& exit) {
+        EXPECT_EQ(exit.status, 0);
+        exited_ = true;
+    }
+    return exited_;
+}
+
+bool AgentTest::choose(int row) {
+    EXPECT_FALSE(exited_) << "the agent process has already ended";
+    try {
+        EXPECT_TRUE(sim::chooseMenuRow(row)) << "row " << row << " could not be chosen";
+    } catch (const sim::ProcessExit& exit) {
+        EXPECT_EQ(exit.status, 0);
+        exited_ = true;
+    }
+    return exited_;
+}
+
+std::uint64_t AgentTest::plugCadMouse() {
+    std::string error;
+    const std::uint64_t sender = sim::plugDevice(cadMouse(), &error);
+    EXPECT_NE(sender, 0u) << error;
+    return sender;
+}
+
+void AgentTest::unplug(std::uint64_t sender) { EXPECT_TRUE(sim::unplugDevice(sender)); }
+
+void AgentTest::press(std::uint64_t sender) {
+    sim::deliverDeviceEvent(mac::kCGEventRightMouseDown, sender, 1, 0);
+}
+
+void AgentTest::release(std::uint64_t sender) {
+    sim::deliverDeviceEvent(mac::kCGEventRightMouseUp, sender, 1, 0);
+}
+
+std::vector<std::string> AgentTest::journal() {
+    std::vector<std::string> lines;
+    for (const sim::Observation& o : sim::Journal::instance().entries()) {
+        lines.push_back(line(o));
+    }
+    return lines;
+}
+
+std::vector<std::string> AgentTest::journal(const std::string& prefix) {
+    std::vector<std::string> lines;
+    for (std::string& l : journal()) {
+        if (l.rfind(prefix, 0) == 0) {
+            lines.push_back(std::move(l));
+        }
+    }
+    return lines;
+}
+
+std::string AgentTest::tap() {
+    switch (sim::tapState()) {
+        case sim::TapState::absent: return "absent";
+        case sim::TapState::enabled: return "enabled";
+        case sim::TapState::disabled: return "disabled";
+    }
+    return "?";
+}
+
+AgentTest::Shown AgentTest::shown() {
+    const sim::StatusSnapshot snapshot = sim::statusSnapshot();
+    Shown out;
+    if (snapshot.rows.size() >= 5) {
+        out.state = snapshot.rows[0].title;
+        out.toggle = snapshot.rows[3].title;
+        out.settingsHidden = snapshot.rows[4].hidden;
+    }
+    out.toolTip = snapshot.toolTip;
+    out.label = snapshot.label;
+    out.icon = snapshot.image;
+    return out;
+}
+
+void AgentTest::watchReleases() {
+    watcher_ = mac::CGEventTapCreate(mac::kCGSessionEventTap, mac::kCGHeadInsertEventTap,
+                                     mac::kCGEventTapOptionDefault,
+                                     mac::CGEventMaskBit(mac::kCGEventOtherMouseUp), watchRelease, nullptr);
+    ASSERT_NE(watcher_, nullptr);
+    mac::CFRunLoopSourceRef source = mac::CFMachPortCreateRunLoopSource(nullptr, watcher_, 0);
+    ASSERT_NE(source, nullptr);
+    mac::CFRunLoopAddSource(mac::CFRunLoopGetMain(), source, mac::kCFRunLoopCommonModes);
+    mac::CFRelease(source);
+}
+
+std::vector<AgentTest::ReleaseSeen> AgentTest::releasesSeen() const { return seenReleases(); }
+
+}  // namespace halvorin::testing
