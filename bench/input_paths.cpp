@@ -2,6 +2,7 @@
 
 #include "platform/sim/io_registry.h"
 #include "platform/sim/object.h"
+#include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
 
 namespace bench {
@@ -24,6 +25,9 @@ InputPathRig::InputPathRig(Path path) : path_(path), senders_(setUpDesk()) {
         eventType_ = mac::kCGEventRightMouseDragged;
         holderBefore_ = sender;
         break;
+    case Path::releaseFromHolderUnlogged:
+        sim::setInfoLogging(false);
+        [[fallthrough]];
     case Path::releaseFromHolder:
         eventType_ = mac::kCGEventRightMouseUp;
         holderBefore_ = sender;
@@ -54,6 +58,7 @@ InputPathRig::InputPathRig(Path path) : path_(path), senders_(setUpDesk()) {
 
 InputPathRig::~InputPathRig() {
     event_->release();
+    sim::setInfoLogging(true);
     halvorin::heldSender = 0;
     halvorin::mappingLog = nullptr;
     sim::resetWindowServerForNewProcess();
@@ -69,6 +74,7 @@ bool InputPathRig::didItsWork() const {
         return type == mac::kCGEventOtherMouseDragged && button == 2 &&
                halvorin::heldSender == senders_.cadMouse;
     case Path::releaseFromHolder:
+    case Path::releaseFromHolderUnlogged:
         return type == mac::kCGEventOtherMouseUp && button == 2 && halvorin::heldSender == 0;
     case Path::pressCadMouse:
         return type == mac::kCGEventOtherMouseDown && button == 2 &&

@@ -19,6 +19,7 @@ namespace bench {
 enum class Path {
     dragFromHolder,
     releaseFromHolder,
+    releaseFromHolderUnlogged,
     dragFromIdleDevice,
     pressCadMouse,
     pressDistantCadMouse,
@@ -37,6 +38,8 @@ struct PathInfo {
 inline constexpr PathInfo kPaths[] = {
     {Path::dragFromHolder, "drag-holder", "drag from the device that holds the button"},
     {Path::releaseFromHolder, "release-holder", "release from the device that holds the button"},
+    {Path::releaseFromHolderUnlogged, "release-holder-nolog",
+     "release from the holder, informational logging switched off"},
     {Path::dragFromIdleDevice, "drag-idle", "drag from a device that holds nothing"},
     {Path::pressCadMouse, "press-cadmouse-2", "press, CadMouse, HID device 2 steps up"},
     {Path::pressDistantCadMouse, "press-cadmouse-11", "press, CadMouse, HID device 11 steps up"},
