@@ -13,6 +13,7 @@ void AppDelegate::checkStatus(mac::NSObjectRef /*sender*/) {
     if (terminationRequested.load() != 0) {
         // The termination sequence takes the tap down and releases the button.
         mac::terminate(mac::NSApp(), nullptr);
+        return;
     }
 
     const bool trusted = mac::AXIsProcessTrusted();

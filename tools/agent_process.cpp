@@ -122,6 +122,9 @@ void AgentProcess::reapIfEnded() {
     // A process's signal handlers end with it.
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
+    if (endInspector_) {
+        endInspector_();
+    }
     sim::endProcess();
     resetAgentProcessWideState();
     if (failure) {

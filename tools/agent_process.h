@@ -41,6 +41,11 @@ public:
     // Ends a running process without its termination sequence.
     void stop();
 
+    // Called on the world's side each time a process has ended and unwound,
+    // just before the kernel takes back whatever it still held: the one
+    // moment at which what a process leaves behind can be looked at.
+    void setEndInspector(std::function<void()> inspect) { endInspector_ = std::move(inspect); }
+
 private:
     enum class Turn { world, agent };
     void body();
@@ -57,6 +62,7 @@ private:
     bool ended_ = false;
     bool running_ = false;
     std::exception_ptr failure_;
+    std::function<void()> endInspector_;
 };
 
 }  // namespace scenario

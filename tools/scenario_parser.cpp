@@ -285,15 +285,20 @@ Value parseValue(const Atom& atom) {
         }
         value.kind = Value::Kind::data;
         for (std::size_t i = 0; i < hex.size(); i += 2) {
-            auto digit = [&](char c) -> int {
+            auto digit = [&](std::size_t at) -> int {
+                const char c = hex[at];
                 if (c >= '0' && c <= '9') return c - '0';
                 if (c >= 'a' && c <= 'f') return c - 'a' + 10;
                 if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-                throw SyntaxError{"data:" + std::string(hex) + " holds '" + std::string(1, c) +
+                // The whole character, not its first byte: the line is
+                // well-formed UTF-8, and digits before it are ASCII.
+                const auto lead = static_cast<unsigned char>(c);
+                const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+                throw SyntaxError{"data:" + std::string(hex) + " holds '" + std::string(hex.substr(at, length)) +
                                   "', which is not a hexadecimal digit"};
             };
-            const int high = digit(hex[i]);
-            const int low = digit(hex[i + 1]);
+            const int high = digit(i);
+            const int low = digit(i + 1);
             value.bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
         }
         return value;

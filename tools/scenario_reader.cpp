@@ -10,6 +10,11 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// A message may quote words of the line as written, and a word may hold
+// control characters beyond ASCII's (U+0085 NEL, say): escaped, so that the
+// diagnostic stays one line.
+std::string messageText(const SyntaxError& error) { return escapedLineText(error.message); }
+
 struct LineOutcome {
     LineKind kind = LineKind::blank;
     std::optional<Command> command;
@@ -74,7 +79,7 @@ std::variant<Scenario, Diagnostic> readScenario(std::string name, std::string_vi
                 scenario.commands.back().expectedLines.push_back(number);
             }
         } catch (const SyntaxError& error) {
-            return Diagnostic{scenario.name, number, error.message};
+            return Diagnostic{scenario.name, number, messageText(error)};
         }
         scenario.lines.push_back(std::move(line));
     }
@@ -92,7 +97,7 @@ IncrementalReader::Line IncrementalReader::feed(std::string_view line) {
             result.command = ScenarioCommand{std::move(*outcome.command), number_, {}, {}};
         }
     } catch (const SyntaxError& error) {
-        result.error = Diagnostic{name_, number_, error.message};
+        result.error = Diagnostic{name_, number_, messageText(error)};
     }
     return result;
 }

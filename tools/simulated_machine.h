@@ -24,6 +24,9 @@ public:
     std::optional<std::chrono::steady_clock::time_point> nextTimerDue() const override;
     void runDueTimers(TranscriptSink& transcript) override;
 
+    // See AgentProcess::setEndInspector.
+    void setProcessEndInspector(std::function<void()> inspect) { process_.setEndInspector(std::move(inspect)); }
+
 private:
     struct Visit;
     // Runs `work` where it belongs: in the agent's main loop while an agent

@@ -1,8 +1,10 @@
 #include "platform/sim/run_loop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/quartz_event_services.h"
 #include "platform/sim/string.h"
@@ -12,6 +14,40 @@ const CFRunLoopMode kCFRunLoopCommonModes = constantString("kCFRunLoopCommonMode
 }  // namespace mac
 
 namespace sim {
+
+namespace {
+
+constexpr Ticks kNever = std::numeric_limits<Ticks>::max();
+constexpr double kTicksPerSecond = 1e9;
+
+// a + b, held at the end of the range rather than wrapping round.
+Ticks later(Ticks a, Ticks b) {
+    if (b > 0 && a > kNever - b) {
+        return kNever;
+    }
+    return a + b;
+}
+
+}  // namespace
+
+Ticks ticksFromSeconds(double seconds) {
+    const double ticks = std::nearbyint(seconds * kTicksPerSecond);
+    // 2^63 is the first double past the range.
+    if (ticks >= 9223372036854775808.0) {
+        return kNever;
+    }
+    if (ticks < -9223372036854775808.0) {
+        return std::numeric_limits<Ticks>::min();
+    }
+    return ticks == ticks ? static_cast<Ticks>(ticks) : 0;
+}
+
+double secondsFromTicks(Ticks ticks) { return static_cast<double>(ticks) / kTicksPerSecond; }
+
+RunLoopTimer::RunLoopTimer(double interval, bool repeats)
+    : Object(Kind::timer), interval_(ticksFromSeconds(interval)), repeats_(repeats) {
+    fireTime_ = later(RunLoop::main().nowTicks(), interval_);
+}
 
 ModeSet modeSetFromName(mac::NSStringRef name) {
     const std::string text = utf8Of(name);
@@ -99,11 +135,13 @@ void RunLoop::removeTimer(RunLoopTimer* timer) {
     }
 }
 
-RunLoopTimer* RunLoop::earliestDue(double limit) const {
+RunLoopTimer* RunLoop::earliestDue(Ticks limit) const {
     RunLoopTimer* best = nullptr;
     for (const TimerEntry& entry : timers_) {
         // Ties go to the timer registered first, so firing order is stable.
-        if (covers(entry.modes, mode_) && entry.timer->fireTime_ <= limit &&
+        // A timer pushed past the end of the clock never falls due.
+        if (covers(entry.modes, mode_) && entry.timer->fireTime_ != kNever &&
+            entry.timer->fireTime_ <= limit &&
             (best == nullptr || entry.timer->fireTime_ < best->fireTime_)) {
             best = entry.timer;
         }
@@ -112,28 +150,33 @@ RunLoopTimer* RunLoop::earliestDue(double limit) const {
 }
 
 double RunLoop::nextDueTime() const {
-    RunLoopTimer* next = earliestDue(1e300);
-    return next == nullptr ? -1.0 : next->fireTime_;
+    RunLoopTimer* next = earliestDue(kNever);
+    return next == nullptr ? -1.0 : secondsFromTicks(next->fireTime_);
 }
 
 void RunLoop::fire(RunLoopTimer* timer) {
-    // Keep the timer alive through its own callout, which may invalidate it.
+    // Keep the timer alive through its own callout, which may invalidate it
+    // or end the process (which unwinds through here).
+    struct Hold {
+        RunLoopTimer* timer;
+        ~Hold() { timer->release(); }
+    };
     timer->retain();
+    const Hold hold{timer};
     if (timer->repeats_) {
         // A late timer fires once and skips the dates it missed.
         do {
-            timer->fireTime_ += timer->interval_;
-        } while (timer->fireTime_ <= now_);
+            timer->fireTime_ = later(timer->fireTime_, timer->interval_);
+        } while (timer->fireTime_ <= now_ && timer->fireTime_ != kNever);
     }
     callout([timer] { timer->fire(); });
     if (!timer->repeats_) {
         timer->invalidate();
     }
-    timer->release();
 }
 
 void RunLoop::advance(double seconds) {
-    const double end = now_ + seconds;
+    const Ticks end = later(now_, ticksFromSeconds(seconds));
     while (RunLoopTimer* timer = earliestDue(end)) {
         now_ = std::max(now_, timer->fireTime_);
         fire(timer);
@@ -142,7 +185,7 @@ void RunLoop::advance(double seconds) {
 }
 
 void RunLoop::fireDue(double now) {
-    now_ = std::max(now_, now);
+    now_ = std::max(now_, ticksFromSeconds(now));
     while (RunLoopTimer* timer = earliestDue(now_)) {
         fire(timer);
     }

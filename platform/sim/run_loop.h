@@ -29,13 +29,22 @@ enum class ModeSet : std::uint8_t { defaultOnly = 1, eventTrackingOnly = 2, comm
 // NSDefaultRunLoopMode, ...). An unknown name aborts: it is a fault.
 ModeSet modeSetFromName(mac::NSStringRef name);
 
+// The machine's clock counts whole nanoseconds. A scenario's waits are
+// mostly decimal fractions, and in binary floating point ten waits of 0.1 s
+// add up to 0.9999999999999999 s and miss the timer due at 1 s; whole
+// nanoseconds add up exactly.
+using Ticks = std::int64_t;
+// The nearest whole nanosecond; beyond the range of Ticks, its end.
+Ticks ticksFromSeconds(double seconds);
+double secondsFromTicks(Ticks ticks);
+
 // A timer as the run loop sees it; AppKit's timers derive from it.
 class RunLoopTimer : public Object {
 public:
-    RunLoopTimer(double fireTime, double interval, bool repeats)
-        : Object(Kind::timer), fireTime_(fireTime), interval_(interval), repeats_(repeats) {}
-    double fireTime() const { return fireTime_; }
-    double interval() const { return interval_; }
+    // First due one interval after the moment it is made.
+    RunLoopTimer(double interval, bool repeats);
+    double fireTime() const { return secondsFromTicks(fireTime_); }
+    double interval() const { return secondsFromTicks(interval_); }
     bool repeats() const { return repeats_; }
     bool valid() const { return valid_; }
     // Stops it for good and takes it out of every run loop.
@@ -47,8 +56,8 @@ protected:
 
 private:
     friend class RunLoop;
-    double fireTime_;
-    double interval_;
+    Ticks fireTime_;
+    Ticks interval_;
     bool repeats_;
     bool valid_ = true;
 };
@@ -76,7 +85,8 @@ public:
     std::size_t timerCount() const { return timers_.size(); }
 
     // The clock, in seconds since the machine started.
-    double now() const { return now_; }
+    double now() const { return secondsFromTicks(now_); }
+    Ticks nowTicks() const { return now_; }
     // Virtual time: lets `seconds` pass, firing every timer of the current
     // mode that falls due, in order of due time, one due at the very end
     // included. A repeating timer scheduled at T fires at T+i, T+2i, ...
@@ -94,7 +104,7 @@ public:
     // the end of the process that owned them does. The clock keeps going.
     void reset();
     // Back to the time of a machine that has just started.
-    void resetClock() { now_ = 0.0; }
+    void resetClock() { now_ = 0; }
 
 private:
     struct SourceEntry {
@@ -105,11 +115,11 @@ private:
         RunLoopTimer* timer;
         ModeSet modes;
     };
-    RunLoopTimer* earliestDue(double limit) const;
+    RunLoopTimer* earliestDue(Ticks limit) const;
     void fire(RunLoopTimer* timer);
 
     Mode mode_ = Mode::defaultMode;
-    double now_ = 0.0;
+    Ticks now_ = 0;
     std::vector<SourceEntry> sources_;
     std::vector<TimerEntry> timers_;
 };

@@ -17,9 +17,9 @@ constexpr double kMinimumInterval = 0.0001;
 
 class Timer final : public RunLoopTimer {
 public:
-    Timer(double fireTime, double interval, bool repeats, mac::ApplicationDelegate* target,
-          mac::Selector selector, mac::NSObjectRef userInfo)
-        : RunLoopTimer(fireTime, interval, repeats), target_(target), selector_(selector) {
+    Timer(double interval, bool repeats, mac::ApplicationDelegate* target, mac::Selector selector,
+          mac::NSObjectRef userInfo)
+        : RunLoopTimer(interval, repeats), target_(target), selector_(selector) {
         if (userInfo != nullptr) {
             userInfo_.reset(objectFrom(userInfo));
         }
@@ -63,7 +63,7 @@ NSTimerRef scheduledTimerWithTimeInterval(double interval, ApplicationDelegate* 
         interval = sim::kMinimumInterval;
     }
     sim::RunLoop& loop = sim::RunLoop::main();
-    auto* timer = new sim::Timer(loop.now() + interval, interval, repeats, target, selector, userInfo);
+    auto* timer = new sim::Timer(interval, repeats, target, selector, userInfo);
     loop.addTimer(timer, sim::ModeSet::defaultOnly);
     timer->autorelease();
     return sim::handle<NSTimerRef>(timer);

@@ -35,7 +35,12 @@ public:
     }
     void toggleEnabled(mac::NSObjectRef s) override { note("toggleEnabled", s); }
     void openPermissions(mac::NSObjectRef s) override { note("openPermissions", s); }
-    void checkStatus(mac::NSObjectRef s) override { note("checkStatus", s); }
+    void checkStatus(mac::NSObjectRef s) override {
+        note("checkStatus", s);
+        if (terminateOnCheckStatus) {
+            mac::terminate(mac::NSApp(), nullptr);
+        }
+    }
 
     std::vector<std::string> names() const {
         std::vector<std::string> out;
@@ -46,6 +51,7 @@ public:
     }
     std::vector<Call> calls;
     bool terminateAgainOnTerminate = false;
+    bool terminateOnCheckStatus = false;
 
 private:
     void note(const char* what, mac::NSObjectRef argument) {
@@ -323,6 +329,27 @@ TEST_F(Timers, CommonModesTimerFiresWhileTheMenuIsOpen) {
     EXPECT_EQ(sim::RunLoop::main().timerCount(), 1u);
 }
 
+TEST_F(Timers, WaitsWrittenAsDecimalFractionsAddUpExactly) {
+    sim::RunLoop::main().resetClock();
+    schedule(true);
+    // In binary floating point ten tenths are 0.9999999999999999.
+    for (int i = 0; i < 9; ++i) {
+        sim::RunLoop::main().advance(0.1);
+    }
+    EXPECT_EQ(fired(), 0u);
+    sim::RunLoop::main().advance(0.1);
+    EXPECT_EQ(fired(), 1u);
+    EXPECT_EQ(sim::RunLoop::main().now(), 1.0);
+    // A timer scheduled at a fraction of a second keeps its beat too.
+    sim::RunLoop::main().advance(0.3);
+    schedule(false);
+    for (int i = 0; i < 10; ++i) {
+        sim::RunLoop::main().advance(0.1);
+    }
+    // The first timer at 2 s, the second at 2.3 s: the tenth wait ends there.
+    EXPECT_EQ(fired(), 3u);
+}
+
 TEST_F(Timers, InvalidatedTimerNeverFiresAgainAndIsLetGo) {
     mac::NSTimerRef timer = schedule(true);
     sim::RunLoop::main().advance(1.0);
@@ -342,6 +369,17 @@ TEST_F(Timers, ANonPositiveIntervalIsTakenAsTheShortestOne) {
     EXPECT_EQ(fired(), 1u);  // one-shot: fired once, then gone
     EXPECT_EQ(sim::RunLoop::main().timerCount(), 0u);
     mac::invalidate(timer);
+}
+
+TEST_F(Timers, ATimerWhoseCallEndsTheProcessKeepsNoReferenceOfTheRunLoops) {
+    // The process ends inside the timer's own call, as a quit after a
+    // signal does: what the run loop held for the call is given back.
+    delegate.terminateOnCheckStatus = true;
+    mac::NSTimerRef timer = schedule(true);
+    const long held = sim::objectFrom(timer)->retainCount();
+    EXPECT_THROW(sim::RunLoop::main().advance(1.0), sim::ProcessExit);
+    EXPECT_EQ(fired(), 1u);
+    EXPECT_EQ(sim::objectFrom(timer)->retainCount(), held);
 }
 
 TEST_F(Timers, TimersOfAnEndedProcessAreForgotten) {

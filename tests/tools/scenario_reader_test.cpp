@@ -311,6 +311,23 @@ TEST(ScenarioReader, RefusesBytesNoScenarioHolds) {
     EXPECT_EQ(errorOf("\xEF\xBB\xBFlaunch\n"), "(no error)");
 }
 
+// A message quotes words as written; it still prints as one line of
+// well-formed UTF-8, whatever the word holds.
+TEST(ScenarioReader, QuotesWordsInErrorsAsWholePrintableCharacters) {
+    // Not one byte of the character: the whole of it.
+    EXPECT_EQ(errorOf("device m K=data:05\xc3\xa9\n"),
+              "t.scenario:1: error: data:05\xc3\xa9 holds '\xc3\xa9', which is not a hexadecimal digit");
+    EXPECT_EQ(errorOf("device m K=data:\xe2\x86\x92" "0\n"),
+              "t.scenario:1: error: data:\xe2\x86\x92" "0 holds '\xe2\x86\x92', which is not a hexadecimal digit");
+    // C1 controls are no ASCII controls, so words may hold them; the
+    // message escapes them.
+    EXPECT_EQ(errorOf("launch\n\xc2\x85x\n"), "t.scenario:2: error: unknown command '\\u{85}x'");
+    EXPECT_EQ(errorOf("device m K=data:\xc2\x9b\n"),
+              "t.scenario:1: error: data:\\u{9B} holds '\\u{9B}', which is not a hexadecimal digit");
+    IncrementalReader reader("t.scenario");
+    EXPECT_EQ(reader.feed("\xc2\x85").error->text(), "t.scenario:1: error: unknown command '\\u{85}'");
+}
+
 TEST(ScenarioReader, IncrementalReaderNumbersLinesAndKeepsTheRules) {
     IncrementalReader reader(kStandardInputName);
     EXPECT_EQ(reader.feed("  exit: 0").error->text(), "<stdin>:1: error: expected transcript line before any command");

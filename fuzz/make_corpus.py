@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/.
+
+Each seed is spelled out in the target's input grammar (see the comment at
+the top of each target), so that the fuzzer starts from inputs that reach
+its interesting paths instead of having to find them. Run it again after
+changing a grammar; it rewrites every seed it knows and nothing else.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as out:
+        out.write(bytes(data))
+
+
+# ---- property_rules_fuzzer ------------------------------------------------
+MANUFACTURER, PRODUCT, TRANSPORT, USAGE_PAGE, USAGE = range(5)
+EXTRA = 10  # first of the keys the rules ignore
+UTF8, UTF16, INTEGER, FLOATING, BOOLEAN, DATA, ARRAY, DICTIONARY = range(8)
+# Fragment, space and letter indices, as in the target's tables.
+F_MAKER, F_MAKER_PREFIX, F_MAKER_SPACED, F_CADMOUSE, F_CADMOUSE_SPACE, F_CADMOUSEX = range(6)
+F_PRO, F_WIRELESS, F_USB, F_BLUETOOTH, F_LOW_ENERGY, F_SPACE = 6, 7, 9, 10, 11, 15
+S_NEL, S_NBSP, S_IDEOGRAPHIC, S_ZWSP = 6, 7, 24, 28
+L_DOTTED_I, L_KELVIN = 0, 3
+I_ONE, I_TWO, I_TWO_TO_32_PLUS_1 = 1, 2, 7
+D_ONE_AND_A_HALF, D_ALMOST_THREE, D_NAN, D_INFINITY = 2, 3, 9, 11
+
+
+def fragment(index, case=0):
+    return [0, index, case]
+
+
+def space(index):
+    return [1, index]
+
+
+def letter(index):
+    return [2, index]
+
+
+def ascii_char(c):
+    return [3, ord(c)]
+
+
+def text(kind, *pieces):
+    return [kind, len(pieces)] + [b for piece in pieces for b in piece]
+
+
+def integer(index):
+    return [INTEGER, index]
+
+
+def floating(index):
+    return [FLOATING, index]
+
+
+def base_case(transport=None, product=None, manufacturer=None, page=None, usage=None):
+    return ([MANUFACTURER] + (manufacturer or text(UTF8, fragment(F_MAKER))) +
+            [PRODUCT] + (product or text(UTF8, fragment(F_CADMOUSE))) +
+            [TRANSPORT] + (transport or text(UTF8, fragment(F_USB))) +
+            [USAGE_PAGE] + (page or integer(I_ONE)) +
+            [USAGE] + (usage or integer(I_TWO)))
+
+
+rules = "property_rules_fuzzer"
+write(rules, "cadmouse-usb", base_case())
+write(rules, "pro-wireless-ble-utf16", base_case(
+    product=text(UTF16, fragment(F_MAKER_PREFIX, 1), fragment(F_CADMOUSE), fragment(F_SPACE),
+                 fragment(F_PRO), fragment(F_SPACE), fragment(F_WIRELESS)),
+    transport=text(UTF16, fragment(F_BLUETOOTH, 3), fragment(F_SPACE), fragment(F_LOW_ENERGY))))
+write(rules, "white-space-and-capitals", base_case(
+    manufacturer=text(UTF8, space(S_NEL), fragment(F_MAKER, 1), space(S_NBSP)),
+    product=text(UTF8, space(S_IDEOGRAPHIC), fragment(F_CADMOUSE, 2), space(S_ZWSP)),
+    page=floating(D_ONE_AND_A_HALF), usage=floating(D_ALMOST_THREE)))
+write(rules, "near-misses", base_case(
+    manufacturer=text(UTF8, fragment(F_MAKER_SPACED)),
+    product=text(UTF8, fragment(F_CADMOUSEX), letter(L_DOTTED_I), letter(L_KELVIN)),
+    page=integer(I_TWO_TO_32_PLUS_1), usage=floating(D_NAN)) +
+    [EXTRA] + text(UTF8, ascii_char("x")) + [EXTRA + 3, DATA, 2, 0x05, 0x01] +
+    [15, 3, 0xC0, 0x80, 0xFF, BOOLEAN, 1])
+write(rules, "ill-formed-and-nested", base_case(
+    transport=text(UTF16, [4, 0x00, 0xD8], fragment(F_USB)),  # a lone high surrogate first
+    manufacturer=text(UTF8, [4, 0xED], [4, 0xA0], [4, 0x80], fragment(F_MAKER))) +
+    [PRODUCT, ARRAY, 1] + text(UTF8, fragment(F_CADMOUSE))[1:] +
+    [USAGE, DICTIONARY, 1, USAGE, INTEGER, I_TWO] + [USAGE_PAGE] + floating(D_INFINITY))
+
+# ---- remap_filter_fuzzer --------------------------------------------------
+PRESS, DRAG, RELEASE, UNPLUG, PLUG, TIMEOUT, USER_INPUT, RECONCILE, TERMINATE, FAULT, CURSOR, MODE = range(12)
+A, B, TRACKPAD, OTHER_MOUSE, NO_SENDER, UNKNOWN_SENDER = range(6)
+BUTTON_2, BUTTON_0 = 2 << 3, 3 << 3
+OTHER_PROCESS, AGENT_PROCESS = 2 << 5, 3 << 5
+AS_OTHER_KIND = 4
+MOUSE_EVENT, CURRENT_EVENT, ON = 1, 0, 2
+
+
+def click(sender, drags=1):
+    return [PRESS, sender] + [DRAG, sender] * drags + [RELEASE, sender]
+
+
+remap = "remap_filter_fuzzer"
+write(remap, "cadmouse-click", [CURSOR, 100, 200, 1] + click(A, drags=2))
+write(remap, "second-cadmouse-while-first-holds",
+      [PRESS, A] + click(B) + [DRAG, A, RELEASE, A] + click(OTHER_MOUSE) + click(TRACKPAD))
+write(remap, "timeout-while-held",
+      [PRESS, A, CURSOR, 7, 9, 0x10, TIMEOUT, DRAG, A, RELEASE, A] + click(A))
+write(remap, "user-input-then-reconcile",
+      [PRESS, B, USER_INPUT, PRESS, B, RECONCILE, 0, RECONCILE, 1] + click(B))
+write(remap, "holder-unplugged-and-back-as-another-device",
+      [PRESS, A, UNPLUG, A, RELEASE, A, RECONCILE, 1, PLUG, A | AS_OTHER_KIND, PRESS, A,
+       PRESS, B, UNPLUG, B, PLUG, B | AS_OTHER_KIND, PRESS, B, RELEASE, B, PLUG, TRACKPAD | AS_OTHER_KIND,
+       UNPLUG, TRACKPAD, PLUG, TRACKPAD | AS_OTHER_KIND] + click(TRACKPAD))
+write(remap, "faults-on-the-release",
+      [FAULT, MOUSE_EVENT | ON, PRESS, A, TIMEOUT, FAULT, MOUSE_EVENT, FAULT, CURRENT_EVENT | ON,
+       CURSOR, 50, 60, 2, PRESS, A, TERMINATE, RECONCILE, 1, PRESS, B, RECONCILE, 0])
+write(remap, "gate-and-menu-mode",
+      [PRESS, A | BUTTON_2, PRESS, A | OTHER_PROCESS, PRESS, A | AGENT_PROCESS, PRESS, NO_SENDER,
+       PRESS, UNKNOWN_SENDER, PRESS, A | BUTTON_0, MODE, 1, PRESS, A, DRAG, A | OTHER_PROCESS,
+       RELEASE, A | BUTTON_2, MODE, 0, RELEASE, A])
+
+# ---- scenario_reader_fuzzer -----------------------------------------------
+reader = "scenario_reader_fuzzer"
+write(reader, "click.scenario", b"""# One click on a CadMouse.
+device cad Manufacturer="3Dconnexion" Product="CadMouse" Transport="USB" PrimaryUsagePage=1 PrimaryUsage=2
+trust on
+launch
+  prompt: accessibility
+wait 1
+cursor 100 200.5 flags=0x100
+down cad
+  log: mapping: Converted event 3 to 25, sender 4294968320
+  app: other-mouse-down button=2 sender=4294968320 pid=0 at=100,200.5 flags=0x100
+drag cad
+up cad button=1 pid=0
+show tap
+  tap: enabled
+""")
+write(reader, "values.scenario",
+      b"\xef\xbb\xbf"
+      b"device odd sender=0x1000000A1 depth=none \"Key with space\"=\"tab\\there \\u{2192} \\\"q\\\" \\\\\" "
+      b"Blob=data:0501FF Flag=true Half=-1.5 Big=18446744073709551615 Neg=-9223372036854775808\r\n"
+      b"device deep depth=64 Product=\"\\u{1F5B1}\\n\"\r\n"
+      b"unplug odd # gone\r\n"
+      b"down sender=0 button=2 pid=1234\r\n")
+write(reader, "agent.scenario", b"""defaults remappingDisabled=absent
+log info off
+fail tap-create on
+fail current-event off
+fail mouse-event on
+launch
+menu open
+menu 4
+menu settings
+menu close
+tap-timeout
+tap-user-input
+signal TERM
+signal INT
+quit
+show defaults
+""")
+write(reader, "error-unknown-command.scenario", b"launch\nlunch\n")
+write(reader, "error-expected-first.scenario", b"  app: other-mouse-up button=2\nlaunch")

@@ -1,0 +1,231 @@
+// The simulator's scenario reader on arbitrary bytes.
+//
+// Beyond not crashing and not hanging (libFuzzer's -timeout), for every
+// input:
+// - an error reads `FILE:LINE: error: WHAT`, with LINE between 1 and the
+//   number of lines of the input and WHAT one line of well-formed UTF-8
+//   with no control characters, so that it prints as one clean line;
+// - a scenario that reads keeps every line as written: its lines, each
+//   followed by its line end, give back the input byte for byte; every
+//   command and every expected line sits on a line of its own kind, in
+//   order, each expected line after the command it belongs to;
+// - the incremental reader, fed the same lines one at a time, agrees with
+//   the whole-file reader line for line up to the first error, and gives
+//   that error with the same line and message.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "tools/scenario_reader.h"
+
+namespace {
+
+constexpr const char* kName = "fuzz.scenario";
+
+[[noreturn]] void fail(const std::string& what, std::string_view input) {
+    std::fprintf(stderr, "scenario_reader_fuzzer: %s\nInput (%zu bytes):\n", what.c_str(), input.size());
+    std::fwrite(input.data(), 1, input.size(), stderr);
+    std::fprintf(stderr, "\n");
+    std::abort();
+}
+
+// The input's lines: pieces ended by '\n', and a last piece without one if
+// it is not empty.
+std::vector<std::string_view> linesOf(std::string_view input) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < input.size()) {
+        const std::size_t newline = input.find('\n', start);
+        const std::size_t end = newline == std::string_view::npos ? input.size() : newline;
+        lines.push_back(input.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Why `text` cannot stand on one line of a terminal, or nothing.
+const char* unprintable(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x20 || lead == 0x7F) {
+            return "a control character";
+        }
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // Well-formed UTF-8 (Unicode's table 3-7): no overlong forms, no
+        // surrogates, nothing beyond U+10FFFF.
+        std::size_t length;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return "ill-formed UTF-8";
+        }
+        if (i + length > text.size()) {
+            return "ill-formed UTF-8";
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) {
+                return "ill-formed UTF-8";
+            }
+        }
+        // C1 controls: U+0080 to U+009F.
+        if (lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            return "a control character";
+        }
+        i += length;
+    }
+    return nullptr;
+}
+
+void checkDiagnostic(const scenario::Diagnostic& error, std::size_t lineCount, std::string_view input) {
+    if (error.file != kName) {
+        fail("the error names file '" + error.file + "'", input);
+    }
+    if (error.line < 1 || error.line > lineCount) {
+        fail("the error is on line " + std::to_string(error.line) + " of an input of " + std::to_string(lineCount) +
+                 " lines",
+             input);
+    }
+    if (error.message.empty()) {
+        fail("the error says nothing", input);
+    }
+    if (const char* why = unprintable(error.message)) {
+        fail(std::string("the error's message holds ") + why + ": " + error.message, input);
+    }
+    const std::string expected = std::string(kName) + ":" + std::to_string(error.line) + ": error: " + error.message;
+    if (error.text() != expected) {
+        fail("the error prints as '" + error.text() + "'", input);
+    }
+}
+
+void checkScenario(const scenario::Scenario& read, std::size_t lineCount, std::string_view input) {
+    std::string rebuilt;
+    for (const scenario::SourceLine& line : read.lines) {
+        rebuilt += line.text;
+        rebuilt += line.ending;
+    }
+    if (rebuilt != input) {
+        fail("the lines kept do not give back the input", input);
+    }
+    if (read.lines.size() != lineCount) {
+        fail("kept " + std::to_string(read.lines.size()) + " lines of " + std::to_string(lineCount), input);
+    }
+    std::size_t previous = 0;
+    for (const scenario::ScenarioCommand& command : read.commands) {
+        if (command.line <= previous || command.line > lineCount ||
+            read.lines[command.line - 1].kind != scenario::LineKind::command) {
+            fail("a command on line " + std::to_string(command.line) + " out of place", input);
+        }
+        previous = command.line;
+        if (command.expected.size() != command.expectedLines.size()) {
+            fail("expected lines and their line numbers do not pair up", input);
+        }
+        for (std::size_t number : command.expectedLines) {
+            if (number <= previous || number > lineCount ||
+                read.lines[number - 1].kind != scenario::LineKind::expected) {
+                fail("an expected line on line " + std::to_string(number) + " out of place", input);
+            }
+            previous = number;
+        }
+    }
+    std::size_t commandLines = 0;
+    for (const scenario::SourceLine& line : read.lines) {
+        commandLines += line.kind == scenario::LineKind::command ? 1 : 0;
+    }
+    if (commandLines != read.commands.size()) {
+        fail("command lines and commands do not pair up", input);
+    }
+}
+
+// Feeds the lines one at a time and compares each answer with what the
+// whole-file reader made of that line.
+void checkIncremental(const std::variant<scenario::Scenario, scenario::Diagnostic>& whole,
+                      const std::vector<std::string_view>& lines, std::string_view input) {
+    const auto* error = std::get_if<scenario::Diagnostic>(&whole);
+    const auto* read = std::get_if<scenario::Scenario>(&whole);
+    const std::size_t lastToCompare = error != nullptr ? error->line : lines.size();
+    const bool endsWithNewline = !input.empty() && input.back() == '\n';
+
+    scenario::IncrementalReader reader(kName);
+    std::size_t nextCommand = 0;
+    std::vector<scenario::ScenarioCommand> commands;
+    for (std::size_t number = 1; number <= lastToCompare; ++number) {
+        const std::string_view line = lines[number - 1];
+        // The one difference by design: a last line with no line end loses
+        // a carriage return at its end when fed, not when read whole.
+        if (number == lines.size() && !endsWithNewline && line.ends_with('\r')) {
+            return;
+        }
+        const scenario::IncrementalReader::Line answer = reader.feed(line);
+        if (answer.error) {
+            checkDiagnostic(*answer.error, number, input);
+            if (error == nullptr || number != error->line || answer.error->message != error->message) {
+                fail("the incremental reader refuses line " + std::to_string(number) + " (" +
+                         answer.error->message + "), the whole-file reader " +
+                         (error == nullptr ? std::string("does not")
+                                           : "refuses line " + std::to_string(error->line) + " (" + error->message +
+                                                 ")"),
+                     input);
+            }
+            return;
+        }
+        if (error != nullptr && number == error->line) {
+            fail("the incremental reader accepts line " + std::to_string(number) + ", which the whole file refuses",
+                 input);
+        }
+        if (answer.command) {
+            if (answer.command->line != number) {
+                fail("the incremental reader numbers line " + std::to_string(number) + " as " +
+                         std::to_string(answer.command->line),
+                     input);
+            }
+            if (read != nullptr) {
+                if (nextCommand >= read->commands.size() || read->commands[nextCommand].line != number ||
+                    !(read->commands[nextCommand].command == answer.command->command)) {
+                    fail("the readers disagree on the command on line " + std::to_string(number), input);
+                }
+                ++nextCommand;
+            }
+        } else if (read != nullptr && nextCommand < read->commands.size() &&
+                   read->commands[nextCommand].line == number) {
+            fail("the incremental reader finds no command on line " + std::to_string(number), input);
+        }
+    }
+    if (read != nullptr && nextCommand != read->commands.size()) {
+        fail("the readers found different numbers of commands", input);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::vector<std::string_view> lines = linesOf(input);
+    const std::variant<scenario::Scenario, scenario::Diagnostic> whole = scenario::readScenario(kName, input);
+    if (const auto* error = std::get_if<scenario::Diagnostic>(&whole)) {
+        checkDiagnostic(*error, lines.size(), input);
+    } else {
+        checkScenario(std::get<scenario::Scenario>(whole), lines.size(), input);
+    }
+    checkIncremental(whole, lines, input);
+    return 0;
+}

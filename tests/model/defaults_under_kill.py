@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""The defaults file of halvorin-sim when the simulator is killed at any moment.
+
+Each round starts `halvorin-sim --realtime --defaults FILE -`, feeds it a
+launch and a quick stream of toggles, kills it with SIGKILL at a random
+moment, and then launches the agent again on the same file. The new launch
+must read what the killed run last stored or the value before it, never
+anything else and never an error. Then the file is cut short at every length
+and filled with garbage: a file that still reads is read, and one that does
+not is reported as FILE:LINE and left as it was.
+
+Seeded and bounded: --seed and --rounds.
+"""
+
+import argparse
+import os
+import random
+import re
+import signal
+import subprocess
+import sys
+import time
+
+KEY = "remappingDisabled"
+WRITTEN = re.compile(r"^defaults: " + KEY + r"=(true|false)$")
+
+
+def launch_and_read(sim, path):
+    """A fresh launch on the file: the stored value it shows, or None."""
+    run = subprocess.run([sim, "--defaults", path, "-"], input="launch\nshow defaults\nshow\n",
+                         capture_output=True, text=True, timeout=60)
+    if run.returncode != 0 or run.stderr:
+        raise AssertionError("the launch after a kill failed (status %d): %s" % (run.returncode, run.stderr.strip()))
+    shown = [m.group(1) for m in map(WRITTEN.match, run.stdout.splitlines()) if m]
+    if len(shown) > 1:
+        raise AssertionError("the launch shows the key %d times:\n%s" % (len(shown), run.stdout))
+    value = shown[0] if shown else None
+    # The agent itself read it: the toggle row says what a press would do.
+    toggle = '"Enable"' if value == "true" else '"Disable"'
+    if ('menu: 4 ' + toggle) not in run.stdout:
+        raise AssertionError("the agent did not start from %s=%s:\n%s" % (KEY, value, run.stdout))
+    return value
+
+
+def killed_round(sim, path, rng):
+    """One run killed at a random moment; the values it announced, in order."""
+    toggles = rng.randint(1, 300)
+    # Some kills land in the first moments, before or during the launch.
+    delay = rng.uniform(0.0, 0.01) if rng.random() < 0.3 else rng.uniform(0.0, 0.25)
+    process = subprocess.Popen([sim, "--realtime", "--defaults", path, "-"], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        process.stdin.write(b"launch\n" + b"menu toggle\n" * toggles)
+        process.stdin.flush()
+    except BrokenPipeError:
+        pass
+    time.sleep(delay)
+    process.send_signal(signal.SIGKILL)
+    out, err = process.communicate(timeout=60)
+    if process.returncode not in (-signal.SIGKILL, 0):
+        raise AssertionError("the killed run ended with status %d: %s" % (process.returncode, err.decode()))
+    if err:
+        raise AssertionError("the killed run reported: %s" % err.decode())
+    return [m.group(1) for m in map(WRITTEN.match, out.decode().splitlines()) if m]
+
+
+def parses(text):
+    """What the file format says of `text`: the stored value, or False if it is bad."""
+    value = None
+    for line in text.split("\n"):
+        line = line.split("#", 1)[0].strip(" \t")
+        if not line:
+            continue
+        match = re.fullmatch(KEY + r"=(true|false)", line)
+        if not match or value is not None:
+            return False
+        value = match.group(1)
+    return value
+
+
+def damaged_files(sim, directory, good, rng):
+    """Every prefix of a good file, and garbage: read, or reported and kept."""
+    cases = [good[:n] for n in range(len(good) + 1)]
+    for _ in range(20):
+        cases.append(bytes(rng.randrange(256) for _ in range(rng.randint(1, 80))))
+    cases.append(good.replace(b"true", b"yes").replace(b"false", b"no"))
+    cases.append(good + good.split(b"\n", 1)[1])  # the key twice
+    path = os.path.join(directory, "damaged")
+    for case in cases:
+        with open(path, "wb") as f:
+            f.write(case)
+        run = subprocess.run([sim, "--defaults", path, "-"], input=b"launch\nshow defaults\n",
+                             capture_output=True, timeout=60)
+        try:
+            expected = parses(case.decode("utf-8"))
+        except UnicodeDecodeError:
+            expected = False
+        with open(path, "rb") as f:
+            after = f.read()
+        if after != case:
+            raise AssertionError("reading %r changed the file to %r" % (case, after))
+        if expected is False:
+            if run.returncode != 2 or not re.match(re.escape(path) + r":\d+: error: ", run.stderr.decode()):
+                raise AssertionError("the bad file %r was not reported as FILE:LINE (status %d, stderr %r)" %
+                                     (case, run.returncode, run.stderr))
+            if run.stdout:
+                raise AssertionError("a run started on the bad file %r: %r" % (case, run.stdout))
+            continue
+        if run.returncode != 0 or run.stderr:
+            raise AssertionError("the good file %r was refused: %r" % (case, run.stderr))
+        shown = re.findall(KEY + r"=(true|false)", run.stdout.decode())
+        if shown != ([expected] if expected else []):
+            raise AssertionError("the file %r read as %r" % (case, shown))
+    return len(cases)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--workdir", required=True)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--rounds", type=int, default=40)
+    options = parser.parse_args()
+
+    rng = random.Random(options.seed)
+    os.makedirs(options.workdir, exist_ok=True)
+    path = os.path.join(options.workdir, "defaults")
+    for name in os.listdir(options.workdir):
+        os.unlink(os.path.join(options.workdir, name))
+
+    stored = launch_and_read(options.sim, path)
+    kills = {"before any write": 0, "after writes": 0}
+    for number in range(1, options.rounds + 1):
+        announced = killed_round(options.sim, path, rng)
+        allowed = [stored] if not announced else ([announced[-2]] if len(announced) > 1 else [stored]) + [announced[-1]]
+        try:
+            now = launch_and_read(options.sim, path)
+        except AssertionError as error:
+            raise AssertionError("round %d (seed %d): %s" % (number, options.seed, error))
+        if now not in allowed:
+            raise AssertionError("round %d (seed %d): the file holds %s=%s after a run that last announced %s" %
+                                 (number, options.seed, KEY, now, announced[-2:] or "nothing"))
+        kills["after writes" if announced else "before any write"] += 1
+        stored = now
+    leftovers = [name for name in os.listdir(options.workdir) if name != "defaults"]
+
+    if not os.path.exists(path):
+        subprocess.run([options.sim, "--defaults", path, "-"], input=b"launch\nmenu toggle\n",
+                       capture_output=True, timeout=60, check=True)
+    with open(path, "rb") as f:
+        good = f.read()
+    damaged = damaged_files(options.sim, options.workdir, good, rng)
+    print("%d kills (%d before any write, %d after writes), %d damaged files; "
+          "temporary files left behind by the kills: %d" %
+          (options.rounds, kills["before any write"], kills["after writes"], damaged, len(leftovers)))
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except AssertionError as error:
+        print("FAIL: %s" % error, file=sys.stderr)
+        sys.exit(1)

@@ -1,0 +1,27 @@
+# The scenario shown in README.md (the first fenced block after the heading
+# "## The simulator") is a real transcript: it is written to a file and
+# checked with SIMULATOR --check.
+file(READ ${README} text)
+string(FIND "${text}" "\n## The simulator\n" section)
+if(section LESS 0)
+    message(FATAL_ERROR "${README}: no section \"## The simulator\"")
+endif()
+string(SUBSTRING "${text}" ${section} -1 text)
+string(FIND "${text}" "\n```\n" open)
+if(open LESS 0)
+    message(FATAL_ERROR "${README}: no fenced block in \"## The simulator\"")
+endif()
+math(EXPR start "${open} + 5")
+string(SUBSTRING "${text}" ${start} -1 text)
+string(FIND "${text}" "\n```" close)
+if(close LESS 0)
+    message(FATAL_ERROR "${README}: the scenario's fenced block does not end")
+endif()
+math(EXPR length "${close} + 1")
+string(SUBSTRING "${text}" 0 ${length} scenario)
+file(WRITE ${WORK}/readme_example.scn "${scenario}")
+execute_process(COMMAND ${SIMULATOR} --check ${WORK}/readme_example.scn
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status TIMEOUT 60)
+if(NOT "${status}" STREQUAL "0")
+    message(FATAL_ERROR "the README's scenario does not check (${status}):\n${out}${err}")
+endif()
