@@ -4,10 +4,12 @@
 Each round starts `halvorin-sim --realtime --defaults FILE -`, feeds it a
 launch and a quick stream of toggles, kills it with SIGKILL at a random
 moment, and then launches the agent again on the same file. The new launch
-must read what the killed run last stored or the value before it, never
-anything else and never an error. Then the file is cut short at every length
-and filled with garbage: a file that still reads is read, and one that does
-not is reported as FILE:LINE and left as it was.
+must read the last value the killed run announced, or the one write after
+it that a kill can catch before its announcement: the old or the new value,
+never anything else and never an error. Then the file is cut short at every length
+and filled with garbage: a file that still reads is read; one that does not
+is reported, read as empty and left as it was, and the next write keeps it
+aside as FILE.damaged.
 
 Seeded and bounded: --seed and --rounds.
 """
@@ -64,13 +66,21 @@ def killed_round(sim, path, rng):
     return [m.group(1) for m in map(WRITTEN.match, out.decode().splitlines()) if m]
 
 
+HEADER = "# halvorin-sim user defaults 1"
+
+
 def parses(text):
-    """What the file format says of `text`: the stored value, or False if it is bad."""
+    """What the file format says of `text`: the stored value, or False if it is bad.
+
+    The header line first, then one KEY=true|false a line, each key once.
+    """
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    if not lines or lines[0] != HEADER:
+        return False
     value = None
-    for line in text.split("\n"):
-        line = line.split("#", 1)[0].strip(" \t")
-        if not line:
-            continue
+    for line in lines[1:]:
         match = re.fullmatch(KEY + r"=(true|false)", line)
         if not match or value is not None:
             return False
@@ -79,7 +89,8 @@ def parses(text):
 
 
 def damaged_files(sim, directory, good, rng):
-    """Every prefix of a good file, and garbage: read, or reported and kept."""
+    """Every prefix of a good file, and garbage: read when it reads; otherwise
+    reported, read as empty, left as it was, and kept aside at the next write."""
     cases = [good[:n] for n in range(len(good) + 1)]
     for _ in range(20):
         cases.append(bytes(rng.randrange(256) for _ in range(rng.randint(1, 80))))
@@ -87,9 +98,12 @@ def damaged_files(sim, directory, good, rng):
     cases.append(good + good.split(b"\n", 1)[1])  # the key twice
     path = os.path.join(directory, "damaged")
     for case in cases:
+        for leftover in (path, path + ".damaged"):
+            if os.path.exists(leftover):
+                os.unlink(leftover)
         with open(path, "wb") as f:
             f.write(case)
-        run = subprocess.run([sim, "--defaults", path, "-"], input=b"launch\nshow defaults\n",
+        run = subprocess.run([sim, "--defaults", path, "-"], input=b"launch\nshow defaults\nshow\n",
                              capture_output=True, timeout=60)
         try:
             expected = parses(case.decode("utf-8"))
@@ -99,16 +113,27 @@ def damaged_files(sim, directory, good, rng):
             after = f.read()
         if after != case:
             raise AssertionError("reading %r changed the file to %r" % (case, after))
-        if expected is False:
-            if run.returncode != 2 or not re.match(re.escape(path) + r":\d+: error: ", run.stderr.decode()):
-                raise AssertionError("the bad file %r was not reported as FILE:LINE (status %d, stderr %r)" %
-                                     (case, run.returncode, run.stderr))
-            if run.stdout:
-                raise AssertionError("a run started on the bad file %r: %r" % (case, run.stdout))
-            continue
-        if run.returncode != 0 or run.stderr:
-            raise AssertionError("the good file %r was refused: %r" % (case, run.stderr))
+        if run.returncode != 0:
+            raise AssertionError("a run on the file %r failed (status %d): %r" % (case, run.returncode, run.stderr))
         shown = re.findall(KEY + r"=(true|false)", run.stdout.decode())
+        if expected is False:
+            if ("defaults file " + path).encode() not in run.stderr:
+                raise AssertionError("the bad file %r was not reported (stderr %r)" % (case, run.stderr))
+            if shown or b'menu: 4 "Disable"' not in run.stdout:
+                raise AssertionError("the bad file %r did not read as empty:\n%s" % (case, run.stdout.decode()))
+            # The first write keeps what the user had beside the new file.
+            toggled = subprocess.run([sim, "--defaults", path, "-"], input=b"launch\nmenu toggle\n",
+                                     capture_output=True, timeout=60)
+            with open(path + ".damaged", "rb") as f:
+                kept = f.read()
+            with open(path, "rb") as f:
+                rewritten = f.read().decode()
+            if toggled.returncode != 0 or kept != case or parses(rewritten) != "true":
+                raise AssertionError("after a write the bad file %r was not kept aside (kept %r, new %r)" %
+                                     (case, kept, rewritten))
+            continue
+        if run.stderr:
+            raise AssertionError("the good file %r was reported: %r" % (case, run.stderr))
         if shown != ([expected] if expected else []):
             raise AssertionError("the file %r read as %r" % (case, shown))
     return len(cases)
@@ -132,7 +157,12 @@ def main():
     kills = {"before any write": 0, "after writes": 0}
     for number in range(1, options.rounds + 1):
         announced = killed_round(options.sim, path, rng)
-        allowed = [stored] if not announced else ([announced[-2]] if len(announced) > 1 else [stored]) + [announced[-1]]
+        # Each toggle writes the file, atomically, before the run prints the
+        # line that announces it; a kill can fall between the two. So the
+        # file holds the last value announced (or the one stored before the
+        # run) or the one write after it, never anything else.
+        last = announced[-1] if announced else stored
+        allowed = [last, "false" if last == "true" else "true"]
         try:
             now = launch_and_read(options.sim, path)
         except AssertionError as error:
