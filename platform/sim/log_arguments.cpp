@@ -243,7 +243,7 @@ std::string formatLogMessage(const char* format, const LogArguments& captured) {
             continue;
         }
         // One conversion at a time, with its own flags, width and precision.
-        const std::string spec(c.begin, c.end);
+        const std::string conversionText(c.begin, c.end);
         int stars[2] = {0, 0};
         for (int i = 0; i < c.starArguments; ++i) {
             stars[i] = static_cast<int>(captured.values[next++].signedInteger);
@@ -252,11 +252,11 @@ std::string formatLogMessage(const char* format, const LogArguments& captured) {
         char piece[512];
         auto print = [&](auto argument) {
             if (c.starArguments == 2) {
-                std::snprintf(piece, sizeof piece, spec.c_str(), stars[0], stars[1], argument);
+                std::snprintf(piece, sizeof piece, conversionText.c_str(), stars[0], stars[1], argument);
             } else if (c.starArguments == 1) {
-                std::snprintf(piece, sizeof piece, spec.c_str(), stars[0], argument);
+                std::snprintf(piece, sizeof piece, conversionText.c_str(), stars[0], argument);
             } else {
-                std::snprintf(piece, sizeof piece, spec.c_str(), argument);
+                std::snprintf(piece, sizeof piece, conversionText.c_str(), argument);
             }
         };
         // Each value goes back at the type its conversion names, as printf
