@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 namespace sim {
 
@@ -16,7 +18,11 @@ constexpr mac::kern_return_t kIOReturnBadArgument = static_cast<mac::kern_return
 // Releasing a name the task holds no right to.
 constexpr mac::kern_return_t kMachSendInvalidDest = 0x10000003;
 
-constexpr const char* kEntryIDKey = "IORegistryEntryID";
+// The matching dictionary's key, made once: a lookup runs on every press.
+String* entryIDKey() {
+    static String* const key = stringFrom(mac::constantString("IORegistryEntryID"));
+    return key;
+}
 constexpr const char* kServicePlane = "IOService";
 
 // Fresh sender IDs look like the platform's (just above 2^32) and count up
@@ -36,18 +42,22 @@ struct Entry {
     std::uint64_t id = 0;
     const std::vector<std::string>* classes = nullptr;
     mac::io_object_t parent = mac::IO_OBJECT_NULL;  // in the IOService plane
-    PropertyList properties;
+    // Made once when the device is plugged in; every property copy shares
+    // them. Null for an entry without properties.
+    std::shared_ptr<const SharedProperties> properties;
     // In the registry; an entry taken out lingers only while referenced.
     bool attached = true;
     std::size_t references = 0;
 };
 
 struct Registry {
-    std::map<mac::io_object_t, Entry> entries;  // by handle name
-    std::map<std::uint64_t, mac::io_object_t> attachedByID;
+    // Hashed: a press walks up to 12 entries and looks each up several
+    // times. Nothing depends on their order.
+    std::unordered_map<mac::io_object_t, Entry> entries;  // by handle name
+    std::unordered_map<std::uint64_t, mac::io_object_t> attachedByID;
     std::map<std::uint64_t, std::vector<mac::io_object_t>> devices;  // sender -> chain, upward
     std::set<std::uint64_t> idsUsed;                                 // in this run
-    std::map<std::uint64_t, std::size_t> copiesByID;
+    std::unordered_map<std::uint64_t, std::size_t> copiesByID;
     mac::io_object_t nextName = 1;
     std::uint64_t nextSenderID = kFirstSenderID;
     std::uint64_t nextInnerID = kFirstInnerID;
@@ -101,13 +111,16 @@ void forgetIfUnreferenced(mac::io_object_t name) {
     }
 }
 
-mac::io_object_t addEntry(std::uint64_t id, const std::vector<std::string>& classes, PropertyList properties) {
+mac::io_object_t addEntry(std::uint64_t id, const std::vector<std::string>& classes,
+                          const PropertyList& properties) {
     Registry& r = registry();
     const mac::io_object_t name = r.nextName++;
     Entry entry;
     entry.id = id;
     entry.classes = &classes;
-    entry.properties = std::move(properties);
+    if (!properties.empty()) {
+        entry.properties = std::make_shared<const SharedProperties>(properties);
+    }
     r.entries.emplace(name, std::move(entry));
     r.attachedByID.emplace(id, name);
     r.idsUsed.insert(id);
@@ -231,7 +244,7 @@ CFMutableDictionaryRef IORegistryEntryIDMatching(std::uint64_t entryID) {
     auto* matching = new sim::Dictionary;
     // The ID travels as a 64-bit number; one above 2^63 keeps its bits.
     sim::Number* id = sim::Number::newInteger(static_cast<std::int64_t>(entryID));
-    matching->set(sim::kEntryIDKey, id);
+    matching->set(sim::entryIDKey(), id);
     id->release();
     return sim::handle<CFMutableDictionaryRef>(matching);
 }
@@ -246,7 +259,7 @@ io_service_t IOServiceGetMatchingService(mach_port_t /*mainPort*/, CFDictionaryR
     // matches nothing.
     sim::Dictionary* dictionary = sim::dictionaryFrom(matching);
     std::optional<std::uint64_t> wanted;
-    sim::Object* id = dictionary->find(std::string_view(sim::kEntryIDKey));
+    sim::Object* id = dictionary->find(std::u16string_view(sim::entryIDKey()->text()));
     if (id != nullptr && id->kind() == sim::Kind::number) {
         const auto* number = static_cast<sim::Number*>(id);
         if (number->type() == sim::Number::Type::integer) {
@@ -267,8 +280,9 @@ boolean_t IOObjectConformsTo(io_object_t object, const char* className) {
     if (entry == nullptr || className == nullptr) {
         return 0;
     }
+    const std::string_view wanted(className);
     for (const std::string& name : *entry->classes) {
-        if (name == className) {
+        if (name == wanted) {
             return 1;
         }
     }
@@ -303,9 +317,11 @@ kern_return_t IORegistryEntryCreateCFProperties(io_registry_entry_t entry, CFMut
     if (r.copyFails) {
         return sim::kIOReturnError;
     }
-    // The kernel serialises the properties and the caller's task builds a
-    // dictionary of its own from them.
-    *properties = const_cast<CFMutableDictionaryRef>(sim::newPropertyDictionary(source->properties));
+    // A dictionary of the caller's own. On the real system the kernel
+    // serialises the properties and the caller's task builds every value
+    // anew; here the values are immutable and shared, so the copy costs one
+    // dictionary whatever the entry holds.
+    *properties = sim::handle<CFMutableDictionaryRef>(new sim::Dictionary(source->properties));
     return KERN_SUCCESS;
 }
 

@@ -14,7 +14,11 @@ Journal::Journal() : ring_(kSlots) { entries_.reserve(1024); }
 void Journal::moveLogMessages() {
     while (count_ > 0) {
         const Slot& slot = ring_[head_];
-        Observation observation{Observation::What::logMessage, {}, slot.category, slot.text, 0};
+        std::string text = formatLogMessage(slot.format, slot.arguments);
+        if (text.size() > kSlotText - 1) {
+            text.resize(kSlotText - 1);
+        }
+        Observation observation{Observation::What::logMessage, {}, slot.category, std::move(text), 0};
         entries_.push_back(std::move(observation));
         head_ = (head_ + 1) % kSlots;
         --count_;
@@ -31,17 +35,19 @@ void Journal::recordApplicationEvent(const ApplicationEvent& event) {
     record(std::move(observation));
 }
 
-void Journal::recordLogMessage(const char* category, const char* message) {
+void Journal::recordLogMessage(const char* category, const char* format, va_list arguments) {
     if (count_ == kSlots) {
         head_ = (head_ + 1) % kSlots;
         --count_;
         ++lost_;
     }
     Slot& slot = ring_[(head_ + count_) % kSlots];
-    std::strncpy(slot.category, category, kSlotCategory - 1);
-    slot.category[kSlotCategory - 1] = '\0';
-    std::strncpy(slot.text, message, kSlotText - 1);
-    slot.text[kSlotText - 1] = '\0';
+    // Only the category's own bytes: no padding of the rest of the slot.
+    const std::size_t length = strnlen(category, kSlotCategory - 1);
+    std::memcpy(slot.category, category, length);
+    slot.category[length] = '\0';
+    slot.format = format;
+    captureLogArguments(format, arguments, slot.arguments);
     ++count_;
 }
 

@@ -3,15 +3,19 @@
 // prompt, URLs opened, defaults written, the process ending.
 //
 // Log messages are written from the event-tap callback, where nothing may
-// allocate, so they go first into a fixed ring of preallocated slots; every
-// read or other record of the journal moves them over first, which keeps the
-// order intact.
+// allocate, so they go first into a fixed ring of preallocated slots, kept
+// as the format and its raw arguments; every read or other record of the
+// journal formats them and moves them over first, which keeps the order
+// intact.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/sim/log_arguments.h"
 
 namespace sim {
 
@@ -43,10 +47,13 @@ public:
 
     void record(Observation observation);
     void recordApplicationEvent(const ApplicationEvent& event);
-    // Allocation-free: copies into a preallocated slot. A message longer than
-    // a slot is cut; when the ring is full the oldest unread message is lost
-    // and counted.
-    void recordLogMessage(const char* category, const char* message);
+    // Allocation-free and without formatting: keeps the arguments that the
+    // format names in a preallocated slot, as the platform's log does, and
+    // formats them when the journal is read. `format` must stay valid for
+    // the life of the process (the platform requires a string literal). A
+    // formatted message longer than kSlotText - 1 bytes is cut; when the ring
+    // is full the oldest unread message is lost and counted.
+    void recordLogMessage(const char* category, const char* format, va_list arguments);
 
     const std::vector<Observation>& entries();
     std::size_t size();
@@ -62,7 +69,8 @@ private:
     static constexpr std::size_t kSlotCategory = 64;
     struct Slot {
         char category[kSlotCategory];
-        char text[kSlotText];
+        const char* format;
+        LogArguments arguments;
     };
     std::vector<Slot> ring_;
     std::size_t head_ = 0;  // next slot to read

@@ -59,13 +59,7 @@ Ledger::Ledger() {
     // Pools are pushed and popped on the event-tap callback, where nothing
     // may allocate: room for them is made once, up front.
     pooled_.reserve(1024);
-    poolMarks_.reserve(64);
-}
-
-Ledger& Ledger::instance() {
-    // Never destroyed: objects may outlive static destruction at exit.
-    static Ledger* ledger = new Ledger;
-    return *ledger;
+    poolMarks_.resize(64);
 }
 
 void Ledger::enter(Object* object) {
@@ -116,28 +110,39 @@ std::string Ledger::describe() const {
 }
 
 void Ledger::addToPool(Object* object) {
-    if (poolMarks_.empty()) {
+    if (poolDepth_ == 0) {
         ++withoutPool_;
         return;
     }
     pooled_.push_back(object);
 }
 
+[[gnu::noinline]] Ledger& Ledger::create() {
+    instance_ = new Ledger;
+    return *instance_;
+}
+
+// Out of line, so that the common case of pushPool saves no registers.
+[[gnu::noinline]] void Ledger::growPoolMarks() { poolMarks_.resize(poolMarks_.size() * 2); }
+
 void* Ledger::pushPool() {
-    poolMarks_.push_back(pooled_.size());
+    if (poolDepth_ == poolMarks_.size()) [[unlikely]] {
+        growPoolMarks();
+    }
+    poolMarks_[poolDepth_++] = pooled_.size();
     // The token is the pool's depth, so a pop of an outer pool also drains
     // the inner ones, as on the real platform.
-    return reinterpret_cast<void*>(poolMarks_.size());
+    return reinterpret_cast<void*>(poolDepth_);
 }
 
 void Ledger::popPool(void* token) {
     const std::size_t depth = reinterpret_cast<std::size_t>(token);
-    if (depth == 0 || depth > poolMarks_.size()) {
+    if (depth == 0 || depth > poolDepth_) {
         std::fprintf(stderr, "sim: autorelease pool popped out of order\n");
         std::abort();
     }
     const std::size_t mark = poolMarks_[depth - 1];
-    poolMarks_.resize(depth - 1);
+    poolDepth_ = depth - 1;
     // Releasing may autorelease more objects into this same range; drain
     // until it is empty.
     while (pooled_.size() > mark) {
@@ -157,23 +162,16 @@ void Ledger::reclaimAll() {
     }
     reclaiming_ = false;
     pooled_.clear();
-    poolMarks_.clear();
+    poolDepth_ = 0;
     withoutPool_ = 0;
     overReleased_ = 0;
 }
 
-Object* objectFrom(const void* handle) {
-    return const_cast<Object*>(static_cast<const Object*>(handle));
-}
-
-Object* checkedKind(const void* handle, Kind kind) {
-    Object* object = objectFrom(handle);
-    if (object == nullptr || object->kind() != kind) {
-        std::fprintf(stderr, "sim: expected a %s, got %s\n", kindName(kind),
-                     object == nullptr ? "null" : kindName(object->kind()));
-        std::abort();
-    }
-    return object;
+void abortOnWrongKind(const void* handle, Kind kind) {
+    const Object* object = objectFrom(handle);
+    std::fprintf(stderr, "sim: expected a %s, got %s\n", kindName(kind),
+                 object == nullptr ? "null" : kindName(object->kind()));
+    std::abort();
 }
 
 }  // namespace sim

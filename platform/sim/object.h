@@ -99,14 +99,20 @@ public:
     // Autorelease pools, innermost last.
     void* pushPool();
     void popPool(void* token);
-    std::size_t poolDepth() const { return poolMarks_.size(); }
+    std::size_t poolDepth() const { return poolDepth_; }
 
 private:
     friend class Object;
     Ledger();
+    // Made at first use (static constructors make objects too) and never
+    // destroyed: objects may outlive static destruction at exit. Like the
+    // rest of the simulated machine, used from one thread.
+    static Ledger& create();
+    static inline Ledger* instance_ = nullptr;
     void enter(Object* object);
     void leave(Object* object);
     void addToPool(Object* object);
+    void growPoolMarks();
     std::vector<Object*> live_;
     std::vector<std::size_t> freeSlots_;
     std::size_t byKind_[static_cast<std::size_t>(Kind::count_)] = {};
@@ -114,13 +120,33 @@ private:
     std::size_t overReleased_ = 0;
     bool reclaiming_ = false;
     std::vector<Object*> pooled_;
+    // Where each open pool begins in pooled_, innermost at poolDepth_ - 1;
+    // sized ahead, so that opening a pool is one store.
     std::vector<std::size_t> poolMarks_;
+    std::size_t poolDepth_ = 0;
 };
+
+inline Ledger& Ledger::instance() {
+    if (instance_ == nullptr) [[unlikely]] {
+        return create();
+    }
+    return *instance_;
+}
 
 // Casts a platform handle back to the simulated object behind it, checking
 // its kind; a wrong kind is a programming fault and aborts with a message.
-Object* objectFrom(const void* handle);
-Object* checkedKind(const void* handle, Kind kind);
+// Inline: every platform call on the event-tap callback's path makes one.
+inline Object* objectFrom(const void* handle) {
+    return const_cast<Object*>(static_cast<const Object*>(handle));
+}
+[[noreturn]] void abortOnWrongKind(const void* handle, Kind kind);
+inline Object* checkedKind(const void* handle, Kind kind) {
+    Object* object = objectFrom(handle);
+    if (object == nullptr || object->kind() != kind) [[unlikely]] {
+        abortOnWrongKind(handle, kind);
+    }
+    return object;
+}
 
 template <class T>
 T* as(const void* handle, Kind kind) {

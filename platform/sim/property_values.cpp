@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 
@@ -20,16 +21,60 @@ void releaseHeld(Object* object) {
     }
 }
 
+// FNV-1a over the length and the first and last four code units: enough to
+// tell property names apart ("MaxInputReportSize", "MaxOutputReportSize"),
+// and a fixed handful of instructions whatever their length.
+std::size_t keyHash(std::u16string_view key) {
+    std::uint32_t hash = (2166136261u ^ static_cast<std::uint32_t>(key.size())) * 16777619u;
+    const std::size_t ends = key.size() < 4 ? key.size() : 4;
+    for (std::size_t i = 0; i < ends; ++i) {
+        hash = (hash ^ key[i]) * 16777619u;
+        hash = (hash ^ key[key.size() - 1 - i]) * 16777619u;
+    }
+    return hash;
+}
+
 }  // namespace
 
+// Equal code units, compared as memory: char_traits<char16_t> compares one
+// unit at a time.
+bool sameText(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+namespace {
+
+}  // namespace
+
+Dictionary::Dictionary(std::shared_ptr<const SharedProperties> shared)
+    : Object(Kind::dictionary), shared_(std::move(shared)) {
+    sharedUnchanged_ = shared_ != nullptr;
+}
+
+const std::vector<std::pair<String*, Object*>>& Dictionary::entries() const {
+    return sharedUnchanged_ ? shared_->entries() : entries_;
+}
+
 Dictionary::~Dictionary() {
+    // Shared values are immortal, so releasing them would do nothing.
+    if (Ledger::instance().reclaiming() || sharedUnchanged_) {
+        return;
+    }
     for (auto& [key, value] : entries_) {
-        releaseHeld(key);
-        releaseHeld(value);
+        if (!key->immortal()) {
+            key->release();
+        }
+        if (!value->immortal()) {
+            value->release();
+        }
     }
 }
 
 void Dictionary::set(String* key, Object* value) {
+    if (sharedUnchanged_) {
+        entries_ = shared_->entries();
+        sharedUnchanged_ = false;
+    }
     key->retain();
     value->retain();
     for (auto& entry : entries_) {
@@ -50,8 +95,11 @@ void Dictionary::set(std::string_view keyUtf8, Object* value) {
 }
 
 Object* Dictionary::find(std::u16string_view key) const {
+    if (sharedUnchanged_) {
+        return shared_->find(key);
+    }
     for (const auto& [entryKey, value] : entries_) {
-        if (entryKey->text() == key) {
+        if (sameText(entryKey->text(), key)) {
             return value;
         }
     }
@@ -62,7 +110,7 @@ Object* Dictionary::find(std::string_view keyUtf8) const { return find(utf16From
 
 Dictionary* Dictionary::copy() const {
     auto* duplicate = new Dictionary;
-    for (const auto& [key, value] : entries_) {
+    for (const auto& [key, value] : entries()) {
         duplicate->set(key, value);
     }
     return duplicate;
@@ -127,6 +175,59 @@ Object* newPropertyObject(const PropertyValue& value) {
         Object* operator()(const PropertyValue::Bytes& bytes) const { return new Data(bytes); }
     };
     return std::visit(Make{}, value.value);
+}
+
+SharedProperties::SharedProperties(const PropertyList& properties) {
+    for (const auto& [keyUtf8, value] : properties) {
+        String* key = newString(keyUtf8);
+        Object* object = newPropertyObject(value);
+        key->makeImmortal();
+        object->makeImmortal();
+        bool replaced = false;
+        for (auto& entry : entries_) {
+            if (entry.first->text() == key->text()) {
+                delete entry.first;
+                delete entry.second;
+                entry = {key, object};
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            entries_.emplace_back(key, object);
+        }
+    }
+    std::size_t size = 4;
+    while (size < 2 * entries_.size()) {
+        size *= 2;
+    }
+    slots_.assign(size, 0);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        std::size_t slot = keyHash(entries_[i].first->text()) & (size - 1);
+        while (slots_[slot] != 0) {
+            slot = (slot + 1) & (size - 1);
+        }
+        slots_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+Object* SharedProperties::find(std::u16string_view key) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = keyHash(key) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+        const auto& [entryKey, value] = entries_[slots_[slot] - 1];
+        if (sameText(entryKey->text(), key)) {
+            return value;
+        }
+    }
+    return nullptr;
+}
+
+SharedProperties::~SharedProperties() {
+    // Immortal objects ignore release; their owner deletes them.
+    for (auto& [key, value] : entries_) {
+        delete key;
+        delete value;
+    }
 }
 
 mac::CFDictionaryRef newPropertyDictionary(const PropertyList& properties) {
@@ -253,6 +354,21 @@ NSStringRef lowercaseString(NSStringRef string) {
         return nullptr;
     }
     const std::u16string& text = textOf(string);
+    // ASCII text (as every device name is) lowers letter by letter, which is
+    // all the Unicode default mapping does to it.
+    bool ascii = true;
+    for (const char16_t unit : text) {
+        ascii = ascii && unit < 0x80;
+    }
+    if (ascii) {
+        std::u16string lowered(text);
+        for (char16_t& unit : lowered) {
+            if (unit >= u'A' && unit <= u'Z') {
+                unit = static_cast<char16_t>(unit + (u'a' - u'A'));
+            }
+        }
+        return autoreleasedString(std::move(lowered));
+    }
     const auto* source = reinterpret_cast<const UChar*>(text.data());
     const auto size = static_cast<int32_t>(text.size());
     // The root locale: the default mapping, with no language's tailoring
@@ -301,7 +417,7 @@ bool isEqualToString(NSStringRef string, NSStringRef other) {
     if (string == nullptr || other == nullptr) {
         return false;
     }
-    return textOf(string) == textOf(other);
+    return sim::sameText(textOf(string), textOf(other));
 }
 
 bool hasPrefix(NSStringRef string, NSStringRef prefix) {
@@ -311,7 +427,8 @@ bool hasPrefix(NSStringRef string, NSStringRef prefix) {
     const std::u16string& text = textOf(string);
     const std::u16string& start = textOf(prefix);
     // As on the platform, no string begins with the empty string.
-    return !start.empty() && text.starts_with(start);
+    return !start.empty() && text.size() >= start.size() &&
+           sim::sameText(std::u16string_view(text).substr(0, start.size()), start);
 }
 
 NSUInteger length(NSStringRef string) {

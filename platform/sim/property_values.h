@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,11 +24,19 @@
 
 namespace sim {
 
+class SharedProperties;
+
+// Whether two texts hold the same code units.
+bool sameText(std::u16string_view a, std::u16string_view b);
+
 // A dictionary with string keys, in insertion order. Keys are compared as
 // UTF-16 code units, as CFEqual compares strings.
 class Dictionary final : public Object {
 public:
     Dictionary() : Object(Kind::dictionary) {}
+    // A dictionary whose entries are, to begin with, those shared values; it
+    // keeps them alive for as long as it lives. Making one copies nothing.
+    explicit Dictionary(std::shared_ptr<const SharedProperties> shared);
     ~Dictionary() override;
 
     // Stores `value` under `key`, retaining both; an existing value under an
@@ -38,8 +47,8 @@ public:
     // The value under a key, borrowed, or null.
     Object* find(std::u16string_view key) const;
     Object* find(std::string_view keyUtf8) const;
-    std::size_t size() const { return entries_.size(); }
-    const std::vector<std::pair<String*, Object*>>& entries() const { return entries_; }
+    std::size_t size() const { return entries().size(); }
+    const std::vector<std::pair<String*, Object*>>& entries() const;
 
     // A new dictionary (one reference, the caller's) holding the same keys
     // and values; the values are immutable, so they are shared, not copied.
@@ -47,6 +56,11 @@ public:
 
 private:
     std::vector<std::pair<String*, Object*>> entries_;
+    std::shared_ptr<const SharedProperties> shared_;
+    // While the entries are exactly the shared ones they are read from
+    // there, index included, and entries_ stays empty; the first set()
+    // copies them over.
+    bool sharedUnchanged_ = false;
 };
 
 // A number that remembers what it was made from: an integer, a
@@ -144,5 +158,30 @@ Object* newPropertyObject(const PropertyValue& value);
 // A new dictionary of those properties, owned by the caller (CFRelease it).
 // A key given twice keeps its last value.
 mac::CFDictionaryRef newPropertyDictionary(const PropertyList& properties);
+
+// Property values made once by the machine (the registry's entries) and
+// shared by every dictionary it hands out, as immutable values may be: a
+// copy then costs one dictionary, not a new object for every key and value.
+// The keys and values are immortal, so sharing them takes no retain; they
+// are freed together once the owner and every dictionary sharing them are
+// gone. A key given twice keeps its last value.
+class SharedProperties {
+public:
+    explicit SharedProperties(const PropertyList& properties);
+    ~SharedProperties();
+    SharedProperties(const SharedProperties&) = delete;
+    SharedProperties& operator=(const SharedProperties&) = delete;
+
+    const std::vector<std::pair<String*, Object*>>& entries() const { return entries_; }
+    // The value under a key, or null: hashed, as the platform's dictionaries
+    // are, since every property copy of a press is searched five times.
+    Object* find(std::u16string_view key) const;
+
+private:
+    std::vector<std::pair<String*, Object*>> entries_;
+    // Open addressing over entries_: each slot holds an entry's index + 1,
+    // or 0; a power of two at least twice the number of entries.
+    std::vector<std::uint32_t> slots_;
+};
 
 }  // namespace sim

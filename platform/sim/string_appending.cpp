@@ -1,6 +1,7 @@
 // Foundation's string concatenation, as the agent builds its tooltip.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "agent/appkit_services.h"
 #include "platform/sim/string.h"
@@ -16,7 +17,13 @@ NSStringRef stringByAppendingString(NSStringRef string, NSStringRef other) {
         std::fprintf(stderr, "sim: stringByAppendingString: with a nil argument\n");
         std::abort();
     }
-    auto* joined = new sim::String(sim::stringFrom(string)->text() + sim::stringFrom(other)->text());
+    // Sized once: `a + b` would copy `a` and then grow the copy.
+    const std::u16string& head = sim::stringFrom(string)->text();
+    const std::u16string& tail = sim::stringFrom(other)->text();
+    std::u16string text;
+    text.reserve(head.size() + tail.size());
+    text.append(head).append(tail);
+    auto* joined = new sim::String(std::move(text));
     joined->autorelease();
     return sim::stringHandle(joined);
 }

@@ -1,7 +1,6 @@
 #include "engine/unified_log.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -64,14 +63,12 @@ void os_log_info(os_log_t log, const char* format, ...) {
     if (!sim::infoEnabled) {
         return;
     }
-    // Formatted on the stack: this is called from the event-tap callback.
-    // The journal keeps a little less than this of a message anyway.
-    char text[256];
+    // Called from the event-tap callback: as on the platform, the message
+    // is kept as its arguments and formatted only when someone reads it.
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
+    sim::Journal::instance().recordLogMessage(handle->category().c_str(), format, arguments);
     va_end(arguments);
-    sim::Journal::instance().recordLogMessage(handle->category().c_str(), text);
 }
 
 }  // namespace mac

@@ -86,6 +86,13 @@ TEST_F(FoundationValuesTest, LowerCaseIsTheUntailoredDefaultMapping) {
     EXPECT_EQ(text(mac::lowercaseString(string(u"\uFF35"))), u"\uFF55");
 }
 
+TEST_F(FoundationValuesTest, AsciiLowerCaseChangesOnlyTheCapitals) {
+    // The characters on either side of A-Z and a-z stay as they are.
+    EXPECT_EQ(text(mac::lowercaseString(string(u"@AZ[`az{ 3Dconnexion CadMouse\t~"))),
+              u"@az[`az{ 3dconnexion cadmouse\t~");
+    EXPECT_EQ(text(mac::lowercaseString(string(u""))), u"");
+}
+
 TEST_F(FoundationValuesTest, ReplacingOccurrences) {
     const mac::NSStringRef space = mac::constantString(" ");
     const mac::NSStringRef empty = mac::constantString("");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "device/io_kit.h"
 #include "device_fixture.h"
@@ -125,6 +126,98 @@ TEST_F(IoRegistryTest, HeldReferenceOutlivesTheUnplug) {
     EXPECT_EQ(lookUp(sender), mac::IO_OBJECT_NULL);
     EXPECT_EQ(mac::IOObjectRelease(entry), mac::KERN_SUCCESS);
     expectNothingHeld();
+}
+
+// Copies share the registry's immutable values; nothing about that may be
+// visible: not a change to one copy, not the device going, not the order in
+// which the machine and the process are torn down.
+class PropertyCopyTest : public IoRegistryTest {
+protected:
+    static mac::CFMutableDictionaryRef copyOf(mac::io_service_t entry) {
+        mac::CFMutableDictionaryRef properties = nullptr;
+        EXPECT_EQ(mac::IORegistryEntryCreateCFProperties(entry, &properties, mac::kCFAllocatorDefault, 0),
+                  mac::KERN_SUCCESS);
+        return properties;
+    }
+    static std::string stringUnder(mac::CFDictionaryRef dictionary, const char* key) {
+        const mac::NSObjectRef value = mac::objectForKey(dictionary, mac::constantString(key));
+        return mac::isKindOfNSString(value) ? sim::utf8Of(static_cast<mac::NSStringRef>(value)) : "(none)";
+    }
+    // A HID device with many keys, one of them given twice.
+    static sim::DeviceSpec manyKeys() {
+        sim::DeviceSpec spec;
+        spec.depth = 0;
+        for (int i = 0; i < 40; ++i) {
+            spec.properties.push_back({"Key" + std::to_string(i), "value " + std::to_string(i)});
+        }
+        spec.properties.push_back({"Key7", "later"});
+        spec.properties.push_back({"PrimaryUsage", 2});
+        return spec;
+    }
+};
+
+TEST_F(PropertyCopyTest, EveryKeyIsFoundAndAChangedCopyStaysItsOwn) {
+    const mac::io_service_t entry = lookUp(plug(manyKeys()));
+    mac::CFMutableDictionaryRef first = copyOf(entry);
+    mac::CFMutableDictionaryRef second = copyOf(entry);
+    EXPECT_EQ(sim::dictionaryFrom(first)->size(), 41u);
+    for (int i = 0; i < 40; ++i) {
+        const std::string key = "Key" + std::to_string(i);
+        EXPECT_EQ(stringUnder(first, key.c_str()), i == 7 ? "later" : "value " + std::to_string(i)) << key;
+    }
+    EXPECT_EQ(stringUnder(first, "Key40"), "(none)");
+    EXPECT_EQ(stringUnder(first, "key1"), "(none)");
+    EXPECT_EQ(stringUnder(first, ""), "(none)");
+
+    // The caller's own dictionary: changing it changes no other copy.
+    sim::String* changed = sim::newString("changed");
+    sim::dictionaryFrom(first)->set("Key3", changed);
+    sim::dictionaryFrom(first)->set("Added", changed);
+    changed->release();
+    EXPECT_EQ(stringUnder(first, "Key3"), "changed");
+    EXPECT_EQ(stringUnder(first, "Key4"), "value 4");
+    EXPECT_EQ(stringUnder(first, "Added"), "changed");
+    EXPECT_EQ(sim::dictionaryFrom(first)->size(), 42u);
+    EXPECT_EQ(stringUnder(second, "Key3"), "value 3");
+    EXPECT_EQ(stringUnder(second, "Added"), "(none)");
+    mac::CFMutableDictionaryRef third = copyOf(entry);
+    EXPECT_EQ(stringUnder(third, "Key3"), "value 3");
+    EXPECT_EQ(sim::dictionaryFrom(third)->size(), 41u);
+
+    for (mac::CFMutableDictionaryRef copy : {first, second, third}) {
+        mac::CFRelease(copy);
+    }
+    mac::IOObjectRelease(entry);
+    expectNothingHeld();
+}
+
+TEST_F(PropertyCopyTest, CopyOutlivesTheDeviceAndTheRegistry) {
+    const std::uint64_t sender = plug(manyKeys());
+    const mac::io_service_t entry = lookUp(sender);
+    mac::CFMutableDictionaryRef copy = copyOf(entry);
+    mac::IOObjectRelease(entry);
+    ASSERT_TRUE(sim::unplugDevice(sender));
+    sim::resetRegistry();
+    // Still readable (the sanitizer build would catch a freed value).
+    EXPECT_EQ(stringUnder(copy, "Key39"), "value 39");
+    mac::CFRelease(copy);
+    expectNothingHeld();
+}
+
+TEST_F(PropertyCopyTest, CopiesLeftAtTheEndOfTheProcessAreReclaimedInEitherOrder) {
+    for (bool registryFirst : {true, false}) {
+        const mac::io_service_t entry = lookUp(plug(manyKeys()));
+        copyOf(entry);
+        copyOf(entry);  // both left unreleased, as a crashing process would
+        if (registryFirst) {
+            sim::resetRegistry();
+            sim::Ledger::instance().reclaimAll();
+        } else {
+            sim::Ledger::instance().reclaimAll();
+            sim::resetRegistry();
+        }
+        EXPECT_EQ(sim::Ledger::instance().outstanding(), 0u) << sim::Ledger::instance().describe();
+    }
 }
 
 TEST_F(IoRegistryTest, FaultsAreCounted) {

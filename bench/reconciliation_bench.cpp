@@ -1,0 +1,107 @@
+// One reconciliation tick (checkStatus:) of a launched agent whose tap runs,
+// as the one-second timer makes it: with no button held, and with a CadMouse
+// holding the converted button, which costs a classifier lookup per tick.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "agent/app_delegate.h"
+#include "agent/status_icon.h"
+#include "allocation_counter.h"
+#include "bench_counters.h"
+#include "engine/process_state.h"
+#include "platform/sim/appkit_control.h"
+#include "platform/sim/io_registry.h"
+#include "platform/sim/object.h"
+#include "platform/sim/run_loop.h"
+#include "platform/sim/window_server.h"
+#include "simulated_desk.h"
+
+namespace bench {
+namespace {
+
+// A trusted agent with remapping on, launched as the entry point launches
+// it; the launch's own reconciliation installs the tap and caches the icon.
+class LaunchedAgent {
+public:
+    LaunchedAgent() : senders_(setUpDesk()) {
+        sim::setTrusted(true);
+        sim::useInMemoryDefaults();
+        mac::NSApplicationRef app = mac::sharedApplication();
+        mac::setActivationPolicy(app, mac::NSApplicationActivationPolicyAccessory);
+        delegate_ = std::make_unique<halvorin::AppDelegate>();
+        mac::setDelegate(app, delegate_.get());
+        sim::RunLoop::callout([this] { delegate_->applicationDidFinishLaunching(nullptr); });
+    }
+    ~LaunchedAgent() {
+        delegate_.reset();
+        halvorin::heldSender = 0;
+        halvorin::eventTap = nullptr;
+        halvorin::mappingLog = nullptr;
+        halvorin::statusIconCache = {nullptr, nullptr};
+        sim::resetAppKitForNewProcess();
+        sim::resetWindowServerForNewProcess();
+        sim::resetRegistryForNewProcess();
+        sim::RunLoop::main().reset();
+        sim::Ledger::instance().reclaimAll();
+        sim::resetRegistry();
+        sim::setTrusted(false);
+    }
+    LaunchedAgent(const LaunchedAgent&) = delete;
+    LaunchedAgent& operator=(const LaunchedAgent&) = delete;
+
+    bool tapRuns() const { return sim::tapState() == sim::TapState::enabled; }
+    // One tick, inside the pool that a turn of the run loop gives it.
+    void tick() {
+        mac::AutoreleasePool pool;
+        delegate_->checkStatus(nullptr);
+    }
+    const DeskSenders& senders() const { return senders_; }
+
+private:
+    DeskSenders senders_;
+    std::unique_ptr<halvorin::AppDelegate> delegate_;
+};
+
+void reconciliationTick(benchmark::State& state, bool held) {
+    LaunchedAgent agent;
+    if (!agent.tapRuns()) {
+        state.SkipWithError("the launched agent has no running tap");
+        return;
+    }
+    halvorin::heldSender = held ? agent.senders().cadMouse : 0;
+    for (int warmUp = 0; warmUp < 16; ++warmUp) {
+        agent.tick();
+    }
+    // A held button from a CadMouse that is still plugged in stays held.
+    if (halvorin::heldSender != (held ? agent.senders().cadMouse : 0)) {
+        state.SkipWithError("the tick released the button");
+        return;
+    }
+
+    const std::size_t allocationsBefore = allocationsSoFar();
+    for (auto _ : state) {
+        agent.tick();
+    }
+    reportAllocations(state, allocationsSoFar() - allocationsBefore);
+}
+
+// The one platform call of a tick that makes a new object: the tooltip, the
+// prefix joined to the state text. Its allocations are the tick's floor.
+void tooltipConcatenation(benchmark::State& state) {
+    const mac::NSStringRef prefix = mac::constantString("Halvorin \u2014 ");
+    const mac::NSStringRef stateText = mac::constantString("Enabled");
+    const std::size_t allocationsBefore = allocationsSoFar();
+    for (auto _ : state) {
+        mac::AutoreleasePool pool;
+        benchmark::DoNotOptimize(mac::stringByAppendingString(prefix, stateText));
+    }
+    reportAllocations(state, allocationsSoFar() - allocationsBefore);
+}
+BENCHMARK(tooltipConcatenation)->Name("checkStatus/floor-stringByAppendingString");
+
+BENCHMARK_CAPTURE(reconciliationTick, nothingHeld, false)->Name("checkStatus/nothing-held");
+BENCHMARK_CAPTURE(reconciliationTick, held, true)->Name("checkStatus/held");
+
+}  // namespace
+}  // namespace bench

@@ -1,0 +1,36 @@
+// A status-icon request that finds its slot filled: what every reconciliation
+// after the first two pays.
+#include <benchmark/benchmark.h>
+
+#include "agent/status_icon.h"
+#include "allocation_counter.h"
+#include "bench_counters.h"
+#include "platform/sim/object.h"
+
+namespace bench {
+namespace {
+
+void cachedStatusIcon(benchmark::State& state) {
+    {
+        mac::AutoreleasePool pool;
+        halvorin::statusIconForState(false);
+        halvorin::statusIconForState(true);
+    }
+    bool tapActive = false;
+    const std::size_t allocationsBefore = allocationsSoFar();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(halvorin::statusIconForState(tapActive));
+        tapActive = !tapActive;
+    }
+    reportAllocations(state, allocationsSoFar() - allocationsBefore);
+
+    for (mac::NSImageRef& icon : halvorin::statusIconCache) {
+        mac::CFRelease(icon);
+        icon = nullptr;
+    }
+    sim::Ledger::instance().reclaimAll();
+}
+BENCHMARK(cachedStatusIcon)->Name("statusIconForState/cached");
+
+}  // namespace
+}  // namespace bench
