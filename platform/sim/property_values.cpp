@@ -354,21 +354,6 @@ NSStringRef lowercaseString(NSStringRef string) {
         return nullptr;
     }
     const std::u16string& text = textOf(string);
-    // ASCII text (as every device name is) lowers letter by letter, which is
-    // all the Unicode default mapping does to it.
-    bool ascii = true;
-    for (const char16_t unit : text) {
-        ascii = ascii && unit < 0x80;
-    }
-    if (ascii) {
-        std::u16string lowered(text);
-        for (char16_t& unit : lowered) {
-            if (unit >= u'A' && unit <= u'Z') {
-                unit = static_cast<char16_t>(unit + (u'a' - u'A'));
-            }
-        }
-        return autoreleasedString(std::move(lowered));
-    }
     const auto* source = reinterpret_cast<const UChar*>(text.data());
     const auto size = static_cast<int32_t>(text.size());
     // The root locale: the default mapping, with no language's tailoring
