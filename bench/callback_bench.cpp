@@ -1,7 +1,7 @@
 // The tap callback, path by path, with the floor references beside it.
 #include <benchmark/benchmark.h>
 
-#include "allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 #include "bench_counters.h"
 #include "input_paths.h"
 
@@ -21,12 +21,12 @@ void runPath(benchmark::State& state, Path path) {
         return;
     }
 
-    const std::size_t allocationsBefore = allocationsSoFar();
+    const std::size_t allocationsBefore = halvorin::support::allocationsSoFar();
     for (auto _ : state) {
         rig.prepare();
         rig.run();
     }
-    reportAllocations(state, allocationsSoFar() - allocationsBefore);
+    reportAllocations(state, halvorin::support::allocationsSoFar() - allocationsBefore);
 }
 
 void registerPaths() {

@@ -7,7 +7,7 @@
 
 #include "agent/app_delegate.h"
 #include "agent/status_icon.h"
-#include "allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 #include "bench_counters.h"
 #include "engine/process_state.h"
 #include "platform/sim/appkit_control.h"
@@ -79,11 +79,11 @@ void reconciliationTick(benchmark::State& state, bool held) {
         return;
     }
 
-    const std::size_t allocationsBefore = allocationsSoFar();
+    const std::size_t allocationsBefore = halvorin::support::allocationsSoFar();
     for (auto _ : state) {
         agent.tick();
     }
-    reportAllocations(state, allocationsSoFar() - allocationsBefore);
+    reportAllocations(state, halvorin::support::allocationsSoFar() - allocationsBefore);
 }
 
 // The one platform call of a tick that makes a new object: the tooltip, the
@@ -91,12 +91,12 @@ void reconciliationTick(benchmark::State& state, bool held) {
 void tooltipConcatenation(benchmark::State& state) {
     const mac::NSStringRef prefix = mac::constantString("Halvorin \u2014 ");
     const mac::NSStringRef stateText = mac::constantString("Enabled");
-    const std::size_t allocationsBefore = allocationsSoFar();
+    const std::size_t allocationsBefore = halvorin::support::allocationsSoFar();
     for (auto _ : state) {
         mac::AutoreleasePool pool;
         benchmark::DoNotOptimize(mac::stringByAppendingString(prefix, stateText));
     }
-    reportAllocations(state, allocationsSoFar() - allocationsBefore);
+    reportAllocations(state, halvorin::support::allocationsSoFar() - allocationsBefore);
 }
 BENCHMARK(tooltipConcatenation)->Name("checkStatus/floor-stringByAppendingString");
 

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "agent/status_icon.h"
-#include "allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 #include "bench_counters.h"
 #include "platform/sim/object.h"
 
@@ -17,12 +17,12 @@ void cachedStatusIcon(benchmark::State& state) {
         halvorin::statusIconForState(true);
     }
     bool tapActive = false;
-    const std::size_t allocationsBefore = allocationsSoFar();
+    const std::size_t allocationsBefore = halvorin::support::allocationsSoFar();
     for (auto _ : state) {
         benchmark::DoNotOptimize(halvorin::statusIconForState(tapActive));
         tapActive = !tapActive;
     }
-    reportAllocations(state, allocationsSoFar() - allocationsBefore);
+    reportAllocations(state, halvorin::support::allocationsSoFar() - allocationsBefore);
 
     for (mac::NSImageRef& icon : halvorin::statusIconCache) {
         mac::CFRelease(icon);

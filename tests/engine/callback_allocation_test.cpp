@@ -2,7 +2,7 @@
 // and its release must not touch the heap, logging included.
 #include <gtest/gtest.h>
 
-#include "allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
 #include "engine/remap_filter.h"
@@ -29,7 +29,7 @@ TEST_F(CallbackAllocationTest, HeldDragAndReleaseAllocateNothing) {
 
     std::size_t allocations = 0;
     {
-        AllocationCount count;
+        halvorin::support::AllocationCount count;
         for (const OwnedEvent& drag : drags) {
             halvorin::remapTapCallback(nullptr, mac::kCGEventRightMouseDragged, drag.get(), nullptr);
         }

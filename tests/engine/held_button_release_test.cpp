@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 #include "engine/process_state.h"
 #include "engine_fixture.h"
 #include "platform/sim/quartz_event.h"
@@ -66,7 +66,7 @@ TEST_F(HeldButtonReleaseTest, PostsOneReleaseWhereTheCursorIsNow) {
 }
 
 TEST_F(HeldButtonReleaseTest, WithoutHolderNothingIsMade) {
-    AllocationCount allocations;
+    halvorin::support::AllocationCount allocations;
     halvorin::releaseHeldMiddleButton();
     EXPECT_EQ(allocations.count(), 0u);
     EXPECT_EQ(sim::Journal::instance().size(), 0u);

@@ -1,11 +1,11 @@
-#include "allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 
 #include <cstdlib>
 #include <new>
 
 namespace {
 
-// The benchmarks run on one thread; a plain counter costs one add.
+// Tests and benchmarks count on one thread; a plain counter costs one add.
 std::size_t allocations = 0;
 
 void* allocate(std::size_t size, std::size_t alignment) {
@@ -34,11 +34,11 @@ constexpr std::size_t kPlain = alignof(std::max_align_t);
 
 }  // namespace
 
-namespace bench {
+namespace halvorin::support {
 
 std::size_t allocationsSoFar() { return allocations; }
 
-}  // namespace bench
+}  // namespace halvorin::support
 
 void* operator new(std::size_t size) { return allocateOrThrow(size, kPlain); }
 void* operator new[](std::size_t size) { return allocateOrThrow(size, kPlain); }
