@@ -62,11 +62,11 @@ PropertyList usbHidDevice(const char* manufacturer, const char* product, int ven
 }
 
 std::uint64_t plug(int depth, PropertyList properties) {
-    sim::DeviceSpec spec;
-    spec.depth = depth;
-    spec.properties = std::move(properties);
+    sim::DeviceSetup setup;
+    setup.depth = depth;
+    setup.properties = std::move(properties);
     std::string error;
-    const std::uint64_t sender = sim::plugDevice(spec, &error);
+    const std::uint64_t sender = sim::plugDevice(setup, &error);
     if (sender == 0) {
         std::fprintf(stderr, "bench: cannot plug a device in: %s\n", error.c_str());
         std::abort();

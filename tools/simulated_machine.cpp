@@ -173,20 +173,20 @@ struct SimulatedMachine::Visit {
     TranscriptSink& transcript;
 
     std::optional<std::string> operator()(const PlugDevice& command) const {
-        sim::DeviceSpec spec;
-        spec.sender = command.sender;
-        spec.depth = command.depth ? static_cast<int>(*command.depth) : sim::DeviceSpec::kNoHidDevice;
+        sim::DeviceSetup setup;
+        setup.sender = command.sender;
+        setup.depth = command.depth ? static_cast<int>(*command.depth) : sim::DeviceSetup::kNoHidDevice;
         for (const Property& property : command.properties) {
             sim::PropertyValue value{false};
             if (auto error = propertyValue(property, value)) {
                 return error;
             }
-            spec.properties.emplace_back(property.key, std::move(value));
+            setup.properties.emplace_back(property.key, std::move(value));
         }
         std::optional<std::string> failure;
         machine.onMainThread([&] {
             std::string error;
-            if (sim::plugDevice(spec, &error) == 0) {
+            if (sim::plugDevice(setup, &error) == 0) {
                 failure = error;
             }
         });

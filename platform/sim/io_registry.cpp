@@ -129,7 +129,7 @@ mac::io_object_t addEntry(std::uint64_t id, const std::vector<std::string>& clas
 
 }  // namespace
 
-std::uint64_t plugDevice(const DeviceSpec& spec, std::string* error) {
+std::uint64_t plugDevice(const DeviceSetup& setup, std::string* error) {
     Registry& r = registry();
     auto fail = [error](std::string message) -> std::uint64_t {
         if (error != nullptr) {
@@ -137,18 +137,18 @@ std::uint64_t plugDevice(const DeviceSpec& spec, std::string* error) {
         }
         return 0;
     };
-    if (spec.depth < DeviceSpec::kNoHidDevice || spec.depth > DeviceSpec::kMaxDepth) {
-        return fail("depth " + std::to_string(spec.depth) + " is out of range (none, or 0 to " +
-                    std::to_string(DeviceSpec::kMaxDepth) + ")");
+    if (setup.depth < DeviceSetup::kNoHidDevice || setup.depth > DeviceSetup::kMaxDepth) {
+        return fail("depth " + std::to_string(setup.depth) + " is out of range (none, or 0 to " +
+                    std::to_string(DeviceSetup::kMaxDepth) + ")");
     }
-    if (spec.sender != 0 && r.attachedByID.count(spec.sender) != 0) {
-        return fail("sender " + std::to_string(spec.sender) + " already names an entry in the registry");
+    if (setup.sender != 0 && r.attachedByID.count(setup.sender) != 0) {
+        return fail("sender " + std::to_string(setup.sender) + " already names an entry in the registry");
     }
-    const std::uint64_t sender = spec.sender != 0 ? spec.sender : freshID(r.nextSenderID);
+    const std::uint64_t sender = setup.sender != 0 ? setup.sender : freshID(r.nextSenderID);
 
     // Built from the top down, so that each entry knows its parent.
-    const bool hasHidDevice = spec.depth != DeviceSpec::kNoHidDevice;
-    const int propertiesAt = hasHidDevice ? spec.depth : 2;  // parent steps above the sender
+    const bool hasHidDevice = setup.depth != DeviceSetup::kNoHidDevice;
+    const int propertiesAt = hasHidDevice ? setup.depth : 2;  // parent steps above the sender
     std::vector<mac::io_object_t> chain;                    // downward while building
     chain.push_back(addEntry(freshID(r.nextInnerID), kRootClasses, {}));
     for (int steps = propertiesAt; steps >= 0; --steps) {
@@ -162,7 +162,7 @@ std::uint64_t plugDevice(const DeviceSpec& spec, std::string* error) {
         }
         const std::uint64_t id = steps == 0 ? sender : freshID(r.nextInnerID);
         const mac::io_object_t name =
-            addEntry(id, *classes, steps == propertiesAt ? spec.properties : PropertyList{});
+            addEntry(id, *classes, steps == propertiesAt ? setup.properties : PropertyList{});
         r.entries.at(name).parent = chain.back();
         chain.push_back(name);
     }

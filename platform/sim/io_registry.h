@@ -23,7 +23,7 @@ namespace sim {
 // IOService plane: the sender's own entry (an IOHIDEventService), `depth - 1`
 // intermediate entries, the entry of class IOHIDDevice carrying
 // `properties`, and then a root with no parent.
-struct DeviceSpec {
+struct DeviceSetup {
     static constexpr int kNoHidDevice = -1;
     static constexpr int kMaxDepth = 1024;
 
@@ -38,9 +38,9 @@ struct DeviceSpec {
 };
 
 // Plugs the device in and returns its sender ID, or 0 with `error` set (when
-// given) if the spec cannot be honoured: the sender ID names an entry that is
+// given) if it cannot be plugged in: the sender ID names an entry that is
 // in the registry, or the depth is outside kNoHidDevice..kMaxDepth.
-std::uint64_t plugDevice(const DeviceSpec& spec, std::string* error = nullptr);
+std::uint64_t plugDevice(const DeviceSetup& setup, std::string* error = nullptr);
 
 // Takes every entry of the device's chain out of the registry: from now on no
 // lookup by ID finds them and they have no parent. References the agent still

@@ -61,8 +61,8 @@ std::string line(const sim::Observation& o) {
     return "?";
 }
 
-sim::DeviceSpec cadMouse() {
-    sim::DeviceSpec device;
+sim::DeviceSetup cadMouse() {
+    sim::DeviceSetup device;
     device.properties = {{"Manufacturer", "3Dconnexion"},
                        {"Product", "CadMouse Pro Wireless"},
                        {"Transport", "USB"},

@@ -88,11 +88,11 @@ class CadMouseClassifierTest : public DeviceTest {};
 TEST_F(CadMouseClassifierTest, TellsCadMiceFromOtherPointingDevices) {
     std::vector<std::uint64_t> senders;
     for (const RealisticDevice& device : realisticDevices()) {
-        sim::DeviceSpec spec;
-        spec.depth = device.depth;
-        spec.properties = device.properties;
+        sim::DeviceSetup setup;
+        setup.depth = device.depth;
+        setup.properties = device.properties;
         std::string error;
-        senders.push_back(sim::plugDevice(spec, &error));
+        senders.push_back(sim::plugDevice(setup, &error));
         ASSERT_NE(senders.back(), 0u) << error;
     }
     // All plugged in at once: each is judged by its own properties.
@@ -105,17 +105,17 @@ TEST_F(CadMouseClassifierTest, TellsCadMiceFromOtherPointingDevices) {
 }
 
 TEST_F(CadMouseClassifierTest, JudgesTheDeviceAsItIsNow) {
-    sim::DeviceSpec spec;
-    spec.properties = cadMouseProperties();
-    const std::uint64_t sender = sim::plugDevice(spec);
+    sim::DeviceSetup setup;
+    setup.properties = cadMouseProperties();
+    const std::uint64_t sender = sim::plugDevice(setup);
     ASSERT_TRUE(isCadMouseSender(sender));
     ASSERT_TRUE(sim::unplugDevice(sender));
     EXPECT_FALSE(isCadMouseSender(sender));
 
     // The same sender ID plugged in again, as a different device.
-    spec.sender = sender;
-    spec.properties = realisticDevices()[3].properties;
-    ASSERT_EQ(sim::plugDevice(spec), sender);
+    setup.sender = sender;
+    setup.properties = realisticDevices()[3].properties;
+    ASSERT_EQ(sim::plugDevice(setup), sender);
     EXPECT_FALSE(isCadMouseSender(sender));
     expectNothingHeld();
 }

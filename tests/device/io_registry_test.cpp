@@ -18,18 +18,18 @@ protected:
     static mac::io_service_t lookUp(std::uint64_t id) {
         return mac::IOServiceGetMatchingService(mac::kIOMainPortDefault, mac::IORegistryEntryIDMatching(id));
     }
-    static std::uint64_t plug(sim::DeviceSpec spec = {}) {
+    static std::uint64_t plug(sim::DeviceSetup setup = {}) {
         std::string error;
-        const std::uint64_t sender = sim::plugDevice(spec, &error);
+        const std::uint64_t sender = sim::plugDevice(setup, &error);
         EXPECT_NE(sender, 0u) << error;
         return sender;
     }
 };
 
 TEST_F(IoRegistryTest, ChainClassesFromSenderToRoot) {
-    sim::DeviceSpec spec;
-    spec.depth = 3;
-    const std::uint64_t sender = plug(spec);
+    sim::DeviceSetup setup;
+    setup.depth = 3;
+    const std::uint64_t sender = plug(setup);
     const std::vector<std::uint64_t> chain = sim::deviceChain(sender);
     ASSERT_EQ(chain.size(), 5u);  // sender, 2 between, HID device, root
     EXPECT_EQ(chain.front(), sender);
@@ -51,9 +51,9 @@ TEST_F(IoRegistryTest, ChainClassesFromSenderToRoot) {
 }
 
 TEST_F(IoRegistryTest, ChainWithoutHidDeviceHasNone) {
-    sim::DeviceSpec spec;
-    spec.depth = sim::DeviceSpec::kNoHidDevice;
-    const std::uint64_t sender = plug(spec);
+    sim::DeviceSetup setup;
+    setup.depth = sim::DeviceSetup::kNoHidDevice;
+    const std::uint64_t sender = plug(setup);
     for (std::uint64_t id : sim::deviceChain(sender)) {
         const mac::io_service_t entry = lookUp(id);
         ASSERT_NE(entry, mac::IO_OBJECT_NULL);
@@ -88,10 +88,10 @@ TEST_F(IoRegistryTest, LookupConsumesTheMatchingDictionary) {
 }
 
 TEST_F(IoRegistryTest, EachCopyIsANewDictionaryOfTheCaller) {
-    sim::DeviceSpec spec;
-    spec.depth = 0;
-    spec.properties = {{"Product", "CadMouse"}, {"PrimaryUsage", 2}};
-    const mac::io_service_t entry = lookUp(plug(spec));
+    sim::DeviceSetup setup;
+    setup.depth = 0;
+    setup.properties = {{"Product", "CadMouse"}, {"PrimaryUsage", 2}};
+    const mac::io_service_t entry = lookUp(plug(setup));
     mac::CFMutableDictionaryRef first = nullptr;
     mac::CFMutableDictionaryRef second = nullptr;
     ASSERT_EQ(mac::IORegistryEntryCreateCFProperties(entry, &first, mac::kCFAllocatorDefault, 0), mac::KERN_SUCCESS);
@@ -144,15 +144,15 @@ protected:
         return mac::isKindOfNSString(value) ? sim::utf8Of(static_cast<mac::NSStringRef>(value)) : "(none)";
     }
     // A HID device with many keys, one of them given twice.
-    static sim::DeviceSpec manyKeys() {
-        sim::DeviceSpec spec;
-        spec.depth = 0;
+    static sim::DeviceSetup manyKeys() {
+        sim::DeviceSetup setup;
+        setup.depth = 0;
         for (int i = 0; i < 40; ++i) {
-            spec.properties.push_back({"Key" + std::to_string(i), "value " + std::to_string(i)});
+            setup.properties.push_back({"Key" + std::to_string(i), "value " + std::to_string(i)});
         }
-        spec.properties.push_back({"Key7", "later"});
-        spec.properties.push_back({"PrimaryUsage", 2});
-        return spec;
+        setup.properties.push_back({"Key7", "later"});
+        setup.properties.push_back({"PrimaryUsage", 2});
+        return setup;
     }
 };
 
@@ -268,7 +268,7 @@ TEST_F(IoRegistryTest, NewProcessHoldsNoReferences) {
 
 TEST_F(IoRegistryTest, SenderIdsAreUniqueAndChecked) {
     const std::uint64_t first = plug();
-    sim::DeviceSpec taken;
+    sim::DeviceSetup taken;
     taken.sender = first + 1;
     EXPECT_EQ(plug(taken), first + 1);
     const std::uint64_t third = plug();
@@ -277,7 +277,7 @@ TEST_F(IoRegistryTest, SenderIdsAreUniqueAndChecked) {
 
     // A sender ID in the registry cannot be plugged in twice.
     std::string error;
-    sim::DeviceSpec twice;
+    sim::DeviceSetup twice;
     twice.sender = first;
     EXPECT_EQ(sim::plugDevice(twice, &error), 0u);
     EXPECT_NE(error.find(std::to_string(first)), std::string::npos) << error;
@@ -295,13 +295,13 @@ TEST_F(IoRegistryTest, SenderIdsAreUniqueAndChecked) {
 
 TEST_F(IoRegistryTest, DepthOutOfRangeIsRefused) {
     std::string error;
-    sim::DeviceSpec spec;
-    for (int depth : {-2, sim::DeviceSpec::kMaxDepth + 1}) {
-        spec.depth = depth;
-        EXPECT_EQ(sim::plugDevice(spec, &error), 0u);
+    sim::DeviceSetup setup;
+    for (int depth : {-2, sim::DeviceSetup::kMaxDepth + 1}) {
+        setup.depth = depth;
+        EXPECT_EQ(sim::plugDevice(setup, &error), 0u);
         EXPECT_NE(error.find("depth"), std::string::npos) << error;
     }
-    EXPECT_EQ(sim::plugDevice(spec), 0u);  // no error string wanted
+    EXPECT_EQ(sim::plugDevice(setup), 0u);  // no error string wanted
 }
 
 }  // namespace

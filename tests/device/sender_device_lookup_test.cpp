@@ -11,11 +11,11 @@ namespace {
 class SenderDeviceLookupTest : public DeviceTest {
 protected:
     static std::uint64_t plug(int depth, sim::PropertyList properties = cadMouseProperties()) {
-        sim::DeviceSpec spec;
-        spec.depth = depth;
-        spec.properties = std::move(properties);
+        sim::DeviceSetup setup;
+        setup.depth = depth;
+        setup.properties = std::move(properties);
         std::string error;
-        const std::uint64_t sender = sim::plugDevice(spec, &error);
+        const std::uint64_t sender = sim::plugDevice(setup, &error);
         EXPECT_NE(sender, 0u) << error;
         return sender;
     }
@@ -71,7 +71,7 @@ TEST_F(SenderDeviceLookupTest, HidDeviceTwelveStepsAboveIsNotFoundNorRead) {
 }
 
 TEST_F(SenderDeviceLookupTest, TopOfThePlaneBeforeAnyHidDeviceGivesNothing) {
-    const std::uint64_t sender = plug(sim::DeviceSpec::kNoHidDevice);
+    const std::uint64_t sender = plug(sim::DeviceSetup::kNoHidDevice);
     EXPECT_EQ(copySenderDeviceProperties(sender), nullptr);
     EXPECT_FALSE(isCadMouseSender(sender));
     EXPECT_EQ(sim::propertyCopies(), 0u);
@@ -120,7 +120,7 @@ TEST_F(SenderDeviceLookupTest, UnpluggedDeviceIsNoLongerACadMouse) {
 
 TEST_F(SenderDeviceLookupTest, ManyCallsOverManyDevicesHoldNothing) {
     const std::vector<std::uint64_t> senders = {
-        plug(0), plug(2), plug(11), plug(12), plug(sim::DeviceSpec::kNoHidDevice),
+        plug(0), plug(2), plug(11), plug(12), plug(sim::DeviceSetup::kNoHidDevice),
         plug(2, {{"Manufacturer", "Logitech"}, {"Product", "MX Master 3"}, {"Transport", "USB"}}),
     };
     std::size_t accepted = 0;
