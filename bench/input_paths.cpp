@@ -2,6 +2,7 @@
 
 #include "platform/sim/io_registry.h"
 #include "platform/sim/object.h"
+#include "platform/sim/process_end.h"
 #include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
 
@@ -61,8 +62,9 @@ InputPathRig::~InputPathRig() {
     sim::setInfoLogging(true);
     halvorin::heldSender = 0;
     halvorin::mappingLog = nullptr;
-    sim::resetWindowServerForNewProcess();
-    sim::Ledger::instance().reclaimAll();
+    // The whole process goes, the run loop's registration of the tap's
+    // source with it, so that no later rig finds a stale one.
+    sim::endProcess();
     sim::resetRegistry();
 }
 

@@ -13,9 +13,11 @@
 #include "platform/sim/appkit_control.h"
 #include "platform/sim/io_registry.h"
 #include "platform/sim/object.h"
+#include "platform/sim/process_end.h"
 #include "platform/sim/run_loop.h"
 #include "platform/sim/window_server.h"
 #include "simulated_desk.h"
+#include "tools/agent_process_start.h"
 
 namespace bench {
 namespace {
@@ -35,15 +37,8 @@ public:
     }
     ~LaunchedAgent() {
         delegate_.reset();
-        halvorin::heldSender = 0;
-        halvorin::eventTap = nullptr;
-        halvorin::mappingLog = nullptr;
-        halvorin::statusIconCache = {nullptr, nullptr};
-        sim::resetAppKitForNewProcess();
-        sim::resetWindowServerForNewProcess();
-        sim::resetRegistryForNewProcess();
-        sim::RunLoop::main().reset();
-        sim::Ledger::instance().reclaimAll();
+        sim::endProcess();
+        scenario::resetAgentProcessWideState();
         sim::resetRegistry();
         sim::setTrusted(false);
     }

@@ -55,6 +55,7 @@
 #include "platform/sim/io_registry.h"
 #include "platform/sim/journal.h"
 #include "platform/sim/object.h"
+#include "platform/sim/process_end.h"
 #include "platform/sim/run_loop.h"
 #include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
@@ -421,11 +422,8 @@ void check(Run& run, const sim::ApplicationEvent* sent, std::uint64_t heldBefore
 void startProcess(Run& run) {
     halvorin::removeEventTap();
     halvorin::heldSender = 0;
-    sim::resetWindowServerForNewProcess();
-    sim::resetRegistryForNewProcess();
+    sim::endProcess();
     sim::resetRegistry();
-    sim::RunLoop::main().reset();
-    sim::Ledger::instance().reclaimAll();
     sim::Journal::instance().clear();
     sim::setFault(sim::QuartzFault::tapCreate, false);
     sim::setFault(sim::QuartzFault::runLoopSource, false);

@@ -3,20 +3,11 @@
 #include <csignal>
 
 #include "agent/agent_main.h"
-#include "agent/status_icon.h"
-#include "engine/process_state.h"
 #include "platform/sim/appkit_control.h"
 #include "platform/sim/process_end.h"
+#include "tools/agent_process_start.h"
 
 namespace scenario {
-
-void resetAgentProcessWideState() {
-    halvorin::heldSender = 0;
-    halvorin::eventTap = nullptr;
-    halvorin::mappingLog = nullptr;
-    halvorin::terminationRequested.store(0);
-    halvorin::statusIconCache = {nullptr, nullptr};
-}
 
 AgentProcess::~AgentProcess() { stop(); }
 

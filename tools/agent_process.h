@@ -15,10 +15,9 @@
 #include <mutex>
 #include <thread>
 
-namespace scenario {
+#include "tools/agent_process_start.h"
 
-// Every process-wide variable of the agent as at a process start.
-void resetAgentProcessWideState();
+namespace scenario {
 
 class AgentProcess {
 public:

@@ -7,10 +7,12 @@
 #include "engine/process_state.h"
 #include "platform/sim/io_registry.h"
 #include "platform/sim/object.h"
+#include "platform/sim/process_end.h"
 #include "platform/sim/run_loop.h"
 #include "platform/sim/string.h"
 #include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
+#include "tools/agent_process_start.h"
 
 namespace halvorin::testing {
 
@@ -108,16 +110,8 @@ void AgentTest::endProcess() {
     delegate_.reset();
     watcher_ = nullptr;
     seenReleases().clear();
-    heldSender = 0;
-    eventTap = nullptr;
-    mappingLog = nullptr;
-    terminationRequested.store(0);
-    statusIconCache = {nullptr, nullptr};
-    sim::resetAppKitForNewProcess();
-    sim::resetWindowServerForNewProcess();
-    sim::resetRegistryForNewProcess();
-    sim::RunLoop::main().reset();
-    sim::Ledger::instance().reclaimAll();
+    sim::endProcess();
+    scenario::resetAgentProcessWideState();
     exited_ = false;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/process_state.h"
 #include "fake_classifier.h"
 #include "platform/sim/object.h"
+#include "platform/sim/process_end.h"
 #include "platform/sim/run_loop.h"
 #include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
@@ -18,9 +19,7 @@ void endProcess() {
     halvorin::removeEventTap();
     halvorin::heldSender = 0;
     halvorin::mappingLog = nullptr;
-    sim::resetWindowServerForNewProcess();
-    sim::RunLoop::main().reset();
-    sim::Ledger::instance().reclaimAll();
+    sim::endProcess();
     sim::Journal::instance().clear();
     resetClassifier();
     sim::setInfoLogging(true);
