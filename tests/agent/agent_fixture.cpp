@@ -13,6 +13,7 @@
 #include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
 #include "tools/agent_process_start.h"
+#include "tools/transcript_format.h"
 
 namespace halvorin::testing {
 
@@ -34,26 +35,14 @@ mac::CGEventRef watchRelease(mac::CGEventTapProxy, mac::CGEventType type, mac::C
     return event;
 }
 
-const char* typeName(std::uint32_t type) {
-    switch (type) {
-        case mac::kCGEventRightMouseDown: return "right-mouse-down";
-        case mac::kCGEventRightMouseUp: return "right-mouse-up";
-        case mac::kCGEventRightMouseDragged: return "right-mouse-dragged";
-        case mac::kCGEventOtherMouseDown: return "other-mouse-down";
-        case mac::kCGEventOtherMouseUp: return "other-mouse-up";
-        case mac::kCGEventOtherMouseDragged: return "other-mouse-dragged";
-        default: return "event";
-    }
-}
-
 std::string line(const sim::Observation& o) {
     using What = sim::Observation::What;
     switch (o.what) {
         case What::applicationEvent:
             if (o.event.posted) {
-                return std::string("app: ") + typeName(o.event.type) + " posted";
+                return std::string("app: ") + scenario::eventTypeName(o.event.type) + " posted";
             }
-            return std::string("app: ") + typeName(o.event.type) + " sender=" + std::to_string(o.event.sender);
+            return std::string("app: ") + scenario::eventTypeName(o.event.type) + " sender=" + std::to_string(o.event.sender);
         case What::logMessage: return "log: " + o.text;
         case What::trustPrompt: return "prompt";
         case What::urlOpened: return "open-url: " + o.text;

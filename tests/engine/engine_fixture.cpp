@@ -1,7 +1,5 @@
 #include "engine_fixture.h"
 
-#include <cstdio>
-
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
 #include "fake_classifier.h"
@@ -10,6 +8,7 @@
 #include "platform/sim/run_loop.h"
 #include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
+#include "tools/transcript_format.h"
 
 namespace enginetest {
 
@@ -28,18 +27,6 @@ void endProcess() {
         sim::setFault(fault, false);
     }
     sim::setCursor(0.0, 0.0, 0);
-}
-
-const char* typeName(std::uint32_t type) {
-    switch (type) {
-    case mac::kCGEventRightMouseDown: return "right-mouse-down";
-    case mac::kCGEventRightMouseUp: return "right-mouse-up";
-    case mac::kCGEventRightMouseDragged: return "right-mouse-dragged";
-    case mac::kCGEventOtherMouseDown: return "other-mouse-down";
-    case mac::kCGEventOtherMouseUp: return "other-mouse-up";
-    case mac::kCGEventOtherMouseDragged: return "other-mouse-dragged";
-    default: return "other-type";
-    }
 }
 
 }  // namespace
@@ -95,12 +82,8 @@ std::vector<std::string> EngineTest::logMessages() {
 }
 
 std::string EngineTest::describe(const sim::ApplicationEvent& event) {
-    char line[256];
-    std::snprintf(line, sizeof line, "app: %s button=%lld sender=%llu pid=%lld at=%.17g,%.17g flags=0x%llX%s",
-                  typeName(event.type), static_cast<long long>(event.button),
-                  static_cast<unsigned long long>(event.sender), static_cast<long long>(event.pid), event.x,
-                  event.y, static_cast<unsigned long long>(event.flags), event.posted ? " posted" : "");
-    return line;
+    // As the simulator prints it.
+    return scenario::applicationEventLine(event);
 }
 
 std::vector<std::string> EngineTest::transcript() {
