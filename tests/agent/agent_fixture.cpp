@@ -3,7 +3,6 @@
 #include <csignal>
 
 #include "agent/agent_main.h"
-#include "agent/status_icon.h"
 #include "engine/process_state.h"
 #include "platform/sim/io_registry.h"
 #include "platform/sim/object.h"
