@@ -191,11 +191,6 @@ void RunLoop::fireDue(double now) {
     }
 }
 
-void RunLoop::callout(const std::function<void()>& work) {
-    mac::AutoreleasePool pool;
-    work();
-}
-
 void RunLoop::reset() {
     // The objects themselves go with the process (Ledger::reclaimAll); here
     // only the registrations are forgotten.

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "platform/core_foundation.h"
@@ -97,8 +96,13 @@ public:
     // negative number when there is none.
     double nextDueTime() const;
 
-    // Runs one callout inside its own autorelease pool.
-    static void callout(const std::function<void()>& work);
+    // Runs one callout inside its own autorelease pool. A template, so that
+    // delivering an event wraps no std::function around the tap callback.
+    template <class Work>
+    static void callout(Work&& work) {
+        mac::AutoreleasePool pool;
+        work();
+    }
 
     // Forgets every source and timer and returns to the default mode, as
     // the end of the process that owned them does. The clock keeps going.
