@@ -4,6 +4,7 @@
 #include <system_error>
 #include <variant>
 
+#include "platform/sim/atomic_file.h"
 #include "tools/command_line.h"
 #include "tools/diagnostic.h"
 #include "tools/expected_lines.h"
@@ -156,7 +157,7 @@ private:
             const std::string updated = joinedText(updatedLines(scenario, run.transcripts));
             if (updated == *original) continue;
             std::string reason;
-            if (!replaceFileAtomically(file, updated, reason)) {
+            if (!sim::replaceFileAtomically(file, updated, reason)) {
                 complain("cannot write " + file + ": " + reason);
                 error = true;
             }
@@ -202,7 +203,7 @@ private:
             const fs::path file =
                 directory / (active ? "status-icon-active.png" : "status-icon-inactive.png");
             const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
-            if (!replaceFileAtomically(file.string(), bytes, error)) {
+            if (!sim::replaceFileAtomically(file.string(), bytes, error)) {
                 complain("cannot write " + file.string() + ": " + error);
                 return kError;
             }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/sim/appkit_objects.h"
+#include "platform/sim/atomic_file.h"
 #include "platform/sim/journal.h"
 #include "platform/sim/string.h"
 
@@ -128,21 +129,6 @@ std::map<std::string, bool> load(const std::string& path, bool& damaged) {
     return {};
 }
 
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Replaces the file with the whole store; on failure the old file stays as
 // it was and the reason is reported.
 void save() {
@@ -157,41 +143,14 @@ void save() {
             text += key + (value ? "=true\n" : "=false\n");
         }
     }
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
+    // A damaged file that was read as empty is kept beside the new one.
+    std::string error;
+    if (!replaceFileAtomically(path, text, error, s.keepDamaged ? path + ".damaged" : std::string())) {
         std::fprintf(stderr, "sim: defaults file %s: cannot write it (%s); the values stay for this run only\n",
-                     path.c_str(), std::strerror(errno));
+                     path.c_str(), error.c_str());
         return;
     }
-    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    if (::close(fd) != 0 || !written) {
-        std::fprintf(stderr, "sim: defaults file %s: cannot write it (%s); the values stay for this run only\n",
-                     path.c_str(), std::strerror(written ? errno : writeError));
-        ::unlink(temporary.c_str());
-        return;
-    }
-    if (s.keepDamaged) {
-        const std::string aside = path + ".damaged";
-        if (::rename(path.c_str(), aside.c_str()) == 0 || errno == ENOENT) {
-            s.keepDamaged = false;
-        }
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "sim: defaults file %s: cannot replace it (%s); the values stay for this run only\n",
-                     path.c_str(), std::strerror(errno));
-        ::unlink(temporary.c_str());
-        return;
-    }
-    // The rename itself reaches the disk with the directory.
-    const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    s.keepDamaged = false;
 }
 
 std::string keyOf(mac::NSStringRef key) { return stringFrom(key)->utf8(); }
