@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,9 +16,6 @@
 #include "tools/transcript_sink.h"
 
 namespace scenario {
-
-// The stored user defaults: key to boolean, an absent key is not in the map.
-using Defaults = std::map<std::string, bool>;
 
 enum class TimeMode { virtualTime, realTime };
 
@@ -42,9 +38,6 @@ public:
 
     // Whether an agent process runs: launched, and not yet ended.
     virtual bool agentRunning() const = 0;
-
-    // The stored user defaults as they are now.
-    virtual Defaults defaults() const = 0;
 
     // Real time only. When the earliest scheduled timer falls due, on the
     // steady clock; nullopt when no timer is scheduled.

@@ -324,11 +324,6 @@ std::optional<std::string> SimulatedMachine::execute(const Command& command, Tra
     return failure;
 }
 
-Defaults SimulatedMachine::defaults() const {
-    const std::map<std::string, bool> stored = sim::defaultsSnapshot();
-    return Defaults(stored.begin(), stored.end());
-}
-
 std::optional<std::chrono::steady_clock::time_point> SimulatedMachine::nextTimerDue() const {
     const double due = sim::RunLoop::main().nextDueTime();
     if (due < 0.0) {

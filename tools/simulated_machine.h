@@ -20,7 +20,6 @@ public:
 
     std::optional<std::string> execute(const Command& command, TranscriptSink& transcript) override;
     bool agentRunning() const override { return process_.running(); }
-    Defaults defaults() const override;
     std::optional<std::chrono::steady_clock::time_point> nextTimerDue() const override;
     void runDueTimers(TranscriptSink& transcript) override;
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,6 @@ public:
 
     std::optional<std::string> execute(const Command& command, TranscriptSink& transcript) override;
     bool agentRunning() const override { return running_; }
-    Defaults defaults() const override { return defaults_; }
     std::optional<std::chrono::steady_clock::time_point> nextTimerDue() const override;
     void runDueTimers(TranscriptSink& transcript) override;
 
@@ -30,7 +30,7 @@ private:
     void end(TranscriptSink& transcript);
 
     TimeMode time_;
-    Defaults defaults_;
+    std::map<std::string, bool> defaults_;
     bool running_ = false;
     bool trusted_ = false;
     bool menuOpen_ = false;
