@@ -1,17 +1,11 @@
 #include "tools/transcript_format.h"
 
-#include <charconv>
 #include <cstdio>
 
+#include "platform/sim/shortest_decimal.h"
 #include "tools/text_escape.h"
 
 namespace scenario {
-
-std::string shortestDecimal(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 std::string eventTypeName(std::uint32_t type) {
     switch (type) {
@@ -30,7 +24,7 @@ std::string applicationEventLine(const sim::ApplicationEvent& event) {
     std::snprintf(flags, sizeof flags, "0x%llx", static_cast<unsigned long long>(event.flags));
     std::string line = "app: " + eventTypeName(event.type) + " button=" + std::to_string(event.button) +
                        " sender=" + std::to_string(event.sender) + " pid=" + std::to_string(event.pid) +
-                       " at=" + shortestDecimal(event.x) + "," + shortestDecimal(event.y) +
+                       " at=" + sim::shortestDecimal(event.x) + "," + sim::shortestDecimal(event.y) +
                        " flags=" + flags;
     if (event.posted) line += " posted";
     return line;
