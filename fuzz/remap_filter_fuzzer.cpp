@@ -52,6 +52,7 @@
 #include "engine/event_tap.h"
 #include "engine/held_button_release.h"
 #include "engine/process_state.h"
+#include "platform/sim/appkit_control.h"
 #include "platform/sim/io_registry.h"
 #include "platform/sim/journal.h"
 #include "platform/sim/object.h"
@@ -431,6 +432,9 @@ void startProcess(Run& run) {
     sim::setFault(sim::QuartzFault::mouseEvent, false);
     sim::setCursor(0.0, 0.0, 0);
     sim::setInfoLogging(true);
+    // Trusted, as the reconciler requires before it installs the tap: an
+    // untrusted process gets no HID-level tap.
+    sim::setTrusted(true);
     halvorin::mappingLog = mac::os_log_create("org.halvorin.Halvorin", "mapping");
 
     for (std::size_t i = 0; i < 4; ++i) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/sim/appkit_control.h"
 #include "platform/sim/run_loop.h"
 #include "platform/sim/window_server.h"
 
@@ -110,6 +111,12 @@ CFMachPortRef CGEventTapCreate(CGEventTapLocation location, CGEventTapPlacement 
     if (sim::faultActive(sim::QuartzFault::tapCreate) || callback == nullptr ||
         location > sim::kAnnotatedSessionEventTap || placement > sim::kTailAppendEventTap ||
         options > sim::kEventTapOptionListenOnly || sim::liveTaps().count == sim::kMaxTaps) {
+        return nullptr;
+    }
+    // Where HID events enter the window server, a tap is only for a process
+    // the user has trusted for Accessibility (or for root, which the agent
+    // never is): anyone else gets null, nothing made, as from the real call.
+    if (location == mac::kCGHIDEventTap && !sim::trusted()) {
         return nullptr;
     }
     auto* tap = new sim::Tap(location, options, eventsOfInterest, callback, userInfo);

@@ -3,6 +3,7 @@
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
 #include "fake_classifier.h"
+#include "platform/sim/appkit_control.h"
 #include "platform/sim/object.h"
 #include "platform/sim/process_end.h"
 #include "platform/sim/run_loop.h"
@@ -27,12 +28,16 @@ void endProcess() {
         sim::setFault(fault, false);
     }
     sim::setCursor(0.0, 0.0, 0);
+    sim::setTrusted(false);
 }
 
 }  // namespace
 
 void EngineTest::SetUp() {
     endProcess();
+    // The engine is only ever asked for a tap once the process is trusted:
+    // an untrusted one gets no HID-level tap.
+    sim::setTrusted(true);
     halvorin::mappingLog = mac::os_log_create("org.halvorin.Halvorin", "mapping");
 }
 

@@ -6,6 +6,7 @@
 #include "engine/process_state.h"
 #include "engine_fixture.h"
 #include "fake_classifier.h"
+#include "platform/sim/appkit_control.h"
 #include "platform/sim/run_loop.h"
 #include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
@@ -61,6 +62,24 @@ TEST_F(EventTapTest, FailedCreationLeavesNothingAndIsRetried) {
         EXPECT_EQ(logMessages(), std::vector<std::string>{kActive});
         halvorin::removeEventTap();
     }
+}
+
+TEST_F(EventTapTest, AnUntrustedProcessGetsNoTapAndKeepsNothing) {
+    // The window server refuses a HID-level tap to a process without
+    // Accessibility trust: nothing is made, so nothing is left to give up.
+    sim::setTrusted(false);
+    halvorin::installEventTap();
+    EXPECT_EQ(halvorin::eventTap, nullptr);
+    EXPECT_FALSE(halvorin::isEventTapActive());
+    EXPECT_EQ(sim::liveTapCount(), 0u);
+    EXPECT_EQ(sim::Ledger::instance().outstanding(), 0u) << sim::Ledger::instance().describe();
+    EXPECT_TRUE(logMessages().empty());
+
+    // Once trusted, the next attempt gets its tap.
+    sim::setTrusted(true);
+    halvorin::installEventTap();
+    EXPECT_TRUE(halvorin::isEventTapActive());
+    EXPECT_EQ(logMessages(), std::vector<std::string>{kActive});
 }
 
 TEST_F(EventTapTest, InstallWritesNothingWhileInfoLoggingIsOff) {
