@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 namespace sim {
@@ -95,6 +96,16 @@ Entry* heldEntry(mac::io_object_t name) {
         return nullptr;
     }
     return &found->second;
+}
+
+// Whether the entry is of that class or derives from it.
+bool conforms(const Entry& entry, std::string_view className) {
+    for (const std::string& name : *entry.classes) {
+        if (name == className) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // One more reference for the agent; the handle to give it.
@@ -271,7 +282,12 @@ io_service_t IOServiceGetMatchingService(mach_port_t /*mainPort*/, CFDictionaryR
         return IO_OBJECT_NULL;
     }
     auto found = r.attachedByID.find(*wanted);
-    return found == r.attachedByID.end() ? IO_OBJECT_NULL : sim::handOut(found->second);
+    if (found == r.attachedByID.end() || !sim::conforms(r.entries.at(found->second), "IOService")) {
+        // A lookup by matching finds registered services only: an entry that
+        // is no IOService (the registry's root) is not found by its ID.
+        return IO_OBJECT_NULL;
+    }
+    return sim::handOut(found->second);
 }
 
 boolean_t IOObjectConformsTo(io_object_t object, const char* className) {
@@ -280,13 +296,7 @@ boolean_t IOObjectConformsTo(io_object_t object, const char* className) {
     if (entry == nullptr || className == nullptr) {
         return 0;
     }
-    const std::string_view wanted(className);
-    for (const std::string& name : *entry->classes) {
-        if (name == wanted) {
-            return 1;
-        }
-    }
-    return 0;
+    return sim::conforms(*entry, className) ? 1 : 0;
 }
 
 kern_return_t IORegistryEntryGetParentEntry(io_registry_entry_t entry, const char* plane,
