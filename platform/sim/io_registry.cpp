@@ -1,6 +1,8 @@
 #include "platform/sim/io_registry.h"
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,6 +61,9 @@ struct Registry {
     std::map<std::uint64_t, std::vector<mac::io_object_t>> devices;  // sender -> chain, upward
     std::set<std::uint64_t> idsUsed;                                 // in this run
     std::unordered_map<std::uint64_t, std::size_t> copiesByID;
+    // The class lists of the machine's own entries; a deque, so that the
+    // entries' pointers into it stay valid as it grows.
+    std::deque<std::vector<std::string>> machineClasses;
     mac::io_object_t nextName = 1;
     std::uint64_t nextSenderID = kFirstSenderID;
     std::uint64_t nextInnerID = kFirstInnerID;
@@ -179,6 +184,48 @@ std::uint64_t plugDevice(const DeviceSetup& setup, std::string* error) {
     }
     r.devices[sender].assign(chain.rbegin(), chain.rend());
     return sender;
+}
+
+std::uint64_t addMachineEntry(const MachineEntrySetup& setup, std::string* error) {
+    Registry& r = registry();
+    auto fail = [error](std::string message) -> std::uint64_t {
+        if (error != nullptr) {
+            *error = std::move(message);
+        }
+        return 0;
+    };
+    if (setup.classes.empty()) {
+        return fail("a registry entry needs its class");
+    }
+    if (setup.id != 0 && r.attachedByID.count(setup.id) != 0) {
+        return fail("ID " + std::to_string(setup.id) + " already names an entry in the registry");
+    }
+    mac::io_object_t parent = mac::IO_OBJECT_NULL;
+    if (setup.parent != 0) {
+        const auto found = r.attachedByID.find(setup.parent);
+        if (found == r.attachedByID.end()) {
+            return fail("the parent " + std::to_string(setup.parent) + " is not in the registry");
+        }
+        parent = found->second;
+    }
+    const std::uint64_t id = setup.id != 0 ? setup.id : freshID(r.nextInnerID);
+    r.machineClasses.push_back(setup.classes);
+    const mac::io_object_t name = addEntry(id, r.machineClasses.back(), setup.properties);
+    r.entries.at(name).parent = parent;
+    return id;
+}
+
+std::vector<std::uint64_t> serviceEntryIDsOfClass(std::string_view className) {
+    Registry& r = registry();
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, name] : r.attachedByID) {
+        const Entry& entry = r.entries.at(name);
+        if (conforms(entry, "IOService") && conforms(entry, className)) {
+            ids.push_back(id);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 bool unplugDevice(std::uint64_t sender) {
