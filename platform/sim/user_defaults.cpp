@@ -1,5 +1,6 @@
-// The user defaults: a store of boolean values in memory, optionally kept in
-// a file so that they survive from one run of the simulator to the next.
+// The user defaults: the agent's own domain, a store of boolean values in
+// memory, optionally kept in a file so that they survive from one run of the
+// simulator to the next; and domains of their own (suites), in memory only.
 //
 // The file is text: the header line below, then one "KEY=true" or
 // "KEY=false" per line, keys in sorted order. It is replaced as a whole on
@@ -16,11 +17,16 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <variant>
+
+#include <unicode/uchar.h>
 
 #include "platform/sim/appkit_objects.h"
 #include "platform/sim/atomic_file.h"
 #include "platform/sim/journal.h"
+#include "platform/sim/property_values.h"
 #include "platform/sim/string.h"
+#include "platform/sim/user_defaults_domains.h"
 
 namespace sim {
 
@@ -30,11 +36,23 @@ constexpr const char* kHeader = "# halvorin-sim user defaults 1";
 
 class UserDefaults final : public Object {
 public:
+    // The standard defaults: the agent's own domain, the store below.
     UserDefaults() : Object(Kind::other) { makeImmortal(); }
+    // A domain of its own, by name.
+    explicit UserDefaults(std::string suite) : Object(Kind::other), suite_(std::move(suite)) {}
+    const std::optional<std::string>& suite() const { return suite_; }
+
+private:
+    std::optional<std::string> suite_;
 };
+
+// A value as a domain of its own holds it; strings as their UTF-16 text.
+using DomainValue = std::variant<bool, long long, double, std::u16string>;
 
 struct Store {
     std::map<std::string, bool> values;
+    // The domains of their own, by name: never in the file.
+    std::map<std::string, std::map<std::string, DomainValue>> domains;
     std::optional<std::string> path;
     // The file read at attach time was damaged: the first write keeps it
     // aside rather than overwrite what the user may want back.
@@ -155,6 +173,54 @@ void save() {
 
 std::string keyOf(mac::NSStringRef key) { return stringFrom(key)->utf8(); }
 
+// What boolForKey: reads from a value stored as another type, as the
+// platform coerces it: a number is true when it is not zero (1 and 1.0 are
+// true); a string as NSString's boolValue reads it: past leading white
+// space, one optional sign and any zeros, true on "Y", "y", "T", "t" or a
+// digit from 1 to 9 ("YES", "true" and "1" are true; "NO", "false" and "0"
+// are false).
+bool coercedBool(const DomainValue& value) {
+    struct Read {
+        bool operator()(bool flag) const { return flag; }
+        bool operator()(long long integer) const { return integer != 0; }
+        bool operator()(double floating) const { return floating != 0.0; }
+        bool operator()(const std::u16string& text) const {
+            std::size_t at = 0;
+            while (at < text.size() && u_isUWhiteSpace(text[at])) {
+                ++at;
+            }
+            if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
+                ++at;
+            }
+            while (at < text.size() && text[at] == u'0') {
+                ++at;
+            }
+            if (at == text.size()) {
+                return false;
+            }
+            const char16_t first = text[at];
+            return first == u'Y' || first == u'y' || first == u'T' || first == u't' ||
+                   (first >= u'1' && first <= u'9');
+        }
+    };
+    return std::visit(Read{}, value);
+}
+
+const UserDefaults* defaultsFrom(mac::NSUserDefaultsRef defaults) {
+    return appkitObject<UserDefaults>(defaults, Kind::other);
+}
+
+// The domain of its own behind a suite's defaults; aborts for the standard
+// defaults, which hold booleans only.
+std::map<std::string, DomainValue>& suiteDomain(mac::NSUserDefaultsRef defaults, const char* operation) {
+    const UserDefaults* object = defaultsFrom(defaults);
+    if (!object->suite()) {
+        std::fprintf(stderr, "sim: %s on the standard user defaults, which hold booleans only\n", operation);
+        std::abort();
+    }
+    return store().domains[*object->suite()];
+}
+
 }  // namespace
 
 void useDefaultsFile(const std::string& path) {
@@ -168,6 +234,7 @@ void useDefaultsFile(const std::string& path) {
 void useInMemoryDefaults() {
     Store& s = store();
     s.values.clear();
+    s.domains.clear();
     s.path.reset();
     s.keepDamaged = false;
 }
@@ -187,6 +254,63 @@ void setDefault(const std::string& key, std::optional<bool> value) {
 
 std::map<std::string, bool> defaultsSnapshot() { return store().values; }
 
+mac::NSUserDefaultsRef newUserDefaultsWithSuiteName(std::string_view suiteName) {
+    if (suiteName.empty()) {
+        return nullptr;
+    }
+    return handle<mac::NSUserDefaultsRef>(new UserDefaults(std::string(suiteName)));
+}
+
+void setIntegerForKey(mac::NSUserDefaultsRef defaults, long long value, mac::NSStringRef key) {
+    if (defaults != nullptr && key != nullptr) {
+        suiteDomain(defaults, "setInteger:forKey:")[keyOf(key)] = value;
+    }
+}
+
+void setDoubleForKey(mac::NSUserDefaultsRef defaults, double value, mac::NSStringRef key) {
+    if (defaults != nullptr && key != nullptr) {
+        suiteDomain(defaults, "setDouble:forKey:")[keyOf(key)] = value;
+    }
+}
+
+void setObjectForKey(mac::NSUserDefaultsRef defaults, mac::NSObjectRef value, mac::NSStringRef key) {
+    if (defaults == nullptr || key == nullptr) {
+        return;
+    }
+    std::map<std::string, DomainValue>& domain = suiteDomain(defaults, "setObject:forKey:");
+    if (value == nullptr) {
+        // A nil value removes the key, as removeObjectForKey: does.
+        domain.erase(keyOf(key));
+        return;
+    }
+    const Object* object = objectFrom(value);
+    if (object->kind() == Kind::string) {
+        domain[keyOf(key)] = static_cast<const String*>(object)->text();
+        return;
+    }
+    if (object->kind() == Kind::number) {
+        const auto* number = static_cast<const Number*>(object);
+        switch (number->type()) {
+        case Number::Type::boolean:
+            domain[keyOf(key)] = number->integer() != 0;
+            return;
+        case Number::Type::integer:
+            domain[keyOf(key)] = static_cast<long long>(number->integer());
+            return;
+        case Number::Type::floating:
+            domain[keyOf(key)] = number->floating();
+            return;
+        }
+    }
+    std::fprintf(stderr, "sim: setObject:forKey: with a %s, which the simulated defaults do not hold\n",
+                 kindName(object->kind()));
+    std::abort();
+}
+
+void removePersistentDomainForName(std::string_view domainName) {
+    store().domains.erase(std::string(domainName));
+}
+
 }  // namespace sim
 
 namespace mac {
@@ -200,7 +324,12 @@ bool boolForKey(NSUserDefaultsRef defaults, NSStringRef key) {
     if (defaults == nullptr || key == nullptr) {
         return false;
     }
-    sim::appkitObject<sim::UserDefaults>(defaults, sim::Kind::other);
+    const sim::UserDefaults* object = sim::defaultsFrom(defaults);
+    if (object->suite()) {
+        const auto& domain = sim::store().domains[*object->suite()];
+        const auto found = domain.find(sim::keyOf(key));
+        return found != domain.end() && sim::coercedBool(found->second);
+    }
     const auto& values = sim::store().values;
     const auto found = values.find(sim::keyOf(key));
     return found != values.end() && found->second;
@@ -210,7 +339,12 @@ void setBool(NSUserDefaultsRef defaults, bool value, NSStringRef key) {
     if (defaults == nullptr || key == nullptr) {
         return;
     }
-    sim::appkitObject<sim::UserDefaults>(defaults, sim::Kind::other);
+    const sim::UserDefaults* object = sim::defaultsFrom(defaults);
+    if (object->suite()) {
+        // A domain of its own: kept in memory, not in the agent's file.
+        sim::store().domains[*object->suite()][sim::keyOf(key)] = value;
+        return;
+    }
     const std::string name = sim::keyOf(key);
     sim::store().values[name] = value;
     if (const char* why = sim::unstorableKey(name)) {

@@ -15,6 +15,7 @@
 #include "platform/sim/appkit_control.h"
 #include "platform/sim/journal.h"
 #include "platform/sim/object.h"
+#include "platform/sim/user_defaults_domains.h"
 
 namespace {
 
@@ -172,3 +173,28 @@ TEST_F(DefaultsStore, KeyThatCannotBeAFileLineIsRefused) {
 }
 
 }  // namespace
+
+TEST_F(DefaultsStore, ADomainOfItsOwnStaysApartFromTheAgentsAndOutOfTheFile) {
+    sim::useDefaultsFile(path);
+    mac::AutoreleasePool pool;
+    mac::NSUserDefaultsRef suite = sim::newUserDefaultsWithSuiteName("org.example.other");
+    ASSERT_NE(suite, nullptr);
+    mac::setBool(suite, true, key());
+    sim::setIntegerForKey(suite, 1, mac::constantString("count"));
+    EXPECT_TRUE(mac::boolForKey(suite, key()));
+    EXPECT_TRUE(mac::boolForKey(suite, mac::constantString("count")));
+    // Neither the agent's domain, its file nor the journal sees it.
+    EXPECT_FALSE(stored());
+    EXPECT_TRUE(sim::defaultsSnapshot().empty());
+    EXPECT_EQ(files(), std::vector<std::string>{});
+    EXPECT_EQ(sim::Journal::instance().size(), 0u);
+
+    // The domain outlives the object, until it is removed.
+    mac::CFRelease(suite);
+    suite = sim::newUserDefaultsWithSuiteName("org.example.other");
+    EXPECT_TRUE(mac::boolForKey(suite, key()));
+    sim::removePersistentDomainForName("org.example.other");
+    EXPECT_FALSE(mac::boolForKey(suite, key()));
+    mac::CFRelease(suite);
+    EXPECT_EQ(sim::newUserDefaultsWithSuiteName(""), nullptr);
+}
