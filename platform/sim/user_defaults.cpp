@@ -17,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include <unicode/uchar.h>
@@ -175,16 +176,19 @@ std::string keyOf(mac::NSStringRef key) { return stringFrom(key)->utf8(); }
 
 // What boolForKey: reads from a value stored as another type, as the
 // platform coerces it: a number is true when it is not zero (1 and 1.0 are
-// true); a string as NSString's boolValue reads it: past leading white
-// space, one optional sign and any zeros, true on "Y", "y", "T", "t" or a
-// digit from 1 to 9 ("YES", "true" and "1" are true; "NO", "false" and "0"
-// are false).
+// true); a string is true when it says "YES" or "true" (in any case) or
+// holds a decimal integer other than zero ("1"), false when it says "NO",
+// "false" or "0" and for any other text.
 bool coercedBool(const DomainValue& value) {
     struct Read {
         bool operator()(bool flag) const { return flag; }
         bool operator()(long long integer) const { return integer != 0; }
         bool operator()(double floating) const { return floating != 0.0; }
         bool operator()(const std::u16string& text) const {
+            if (equalIgnoringAsciiCase(text, u"YES") || equalIgnoringAsciiCase(text, u"true")) {
+                return true;
+            }
+            // The integer the text begins with, past white space and a sign.
             std::size_t at = 0;
             while (at < text.size() && u_isUWhiteSpace(text[at])) {
                 ++at;
@@ -192,15 +196,25 @@ bool coercedBool(const DomainValue& value) {
             if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
                 ++at;
             }
-            while (at < text.size() && text[at] == u'0') {
-                ++at;
+            for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
+                if (text[at] != u'0') {
+                    return true;
+                }
             }
-            if (at == text.size()) {
+            return false;
+        }
+        static bool equalIgnoringAsciiCase(const std::u16string& text, std::u16string_view word) {
+            if (text.size() != word.size()) {
                 return false;
             }
-            const char16_t first = text[at];
-            return first == u'Y' || first == u'y' || first == u'T' || first == u't' ||
-                   (first >= u'1' && first <= u'9');
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const char16_t c = text[i] >= u'a' && text[i] <= u'z' ? text[i] - u'a' + u'A' : text[i];
+                const char16_t w = word[i] >= u'a' && word[i] <= u'z' ? word[i] - u'a' + u'A' : word[i];
+                if (c != w) {
+                    return false;
+                }
+            }
+            return true;
         }
     };
     return std::visit(Read{}, value);
