@@ -279,6 +279,16 @@ std::size_t outstandingReferences() {
     return total;
 }
 
+std::uint64_t entryIDOf(mac::io_registry_entry_t entry) {
+    const auto found = registry().entries.find(entry);
+    return found == registry().entries.end() ? 0 : found->second.id;
+}
+
+std::size_t referencesHeld(mac::io_object_t object) {
+    const auto found = registry().entries.find(object);
+    return found == registry().entries.end() ? 0 : found->second.references;
+}
+
 std::size_t overReleases() { return registry().overReleases; }
 
 std::size_t staleHandleUses() { return registry().staleUses; }

@@ -91,6 +91,10 @@ std::size_t propertyCopies();
 std::size_t propertyCopies(std::uint64_t entryID);
 // References the agent process holds, over all entries.
 std::size_t outstandingReferences();
+// The registry entry ID, and the references the process holds, of the entry
+// behind a handle; 0 for a handle that names nothing.
+std::uint64_t entryIDOf(mac::io_registry_entry_t entry);
+std::size_t referencesHeld(mac::io_object_t object);
 // Faults, each one a crash or a leaked right on the real platform: releases
 // of a handle the process holds no reference to, and other calls passing
 // such a handle.
