@@ -8,10 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "agent/agent_main.h"
+#include "bench/floor_reference.h"
 #include "device/cadmouse_rules.h"
 #include "device/foundation_values.h"
 #include "device/io_kit.h"
@@ -19,7 +19,6 @@
 #include "engine/process_state.h"
 #include "engine/quartz_event_services.h"
 #include "engine/remap_filter.h"
-#include "floor_reference.h"
 #include "tests/platform/contract_services.h"
 
 namespace {
