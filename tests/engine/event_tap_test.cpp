@@ -44,10 +44,22 @@ TEST_F(EventTapTest, InstallRemoveInstallMakesTwoTaps) {
 }
 
 TEST_F(EventTapTest, FailedCreationLeavesNothingAndIsRetried) {
-    for (sim::QuartzFault fault : {sim::QuartzFault::tapCreate, sim::QuartzFault::runLoopSource}) {
-        SCOPED_TRACE(fault == sim::QuartzFault::tapCreate ? "tap" : "run-loop source");
+    // Each way the creation fails, switched on and off again.
+    struct Cause {
+        const char* name;
+        void (*fails)(bool);
+    };
+    const Cause causes[] = {
+        {"tap", [](bool on) { sim::setFault(sim::QuartzFault::tapCreate, on); }},
+        {"run-loop source", [](bool on) { sim::setFault(sim::QuartzFault::runLoopSource, on); }},
+        // The window server refuses a HID-level tap to a process without
+        // Accessibility trust.
+        {"untrusted process", [](bool on) { sim::setTrusted(!on); }},
+    };
+    for (const Cause& cause : causes) {
+        SCOPED_TRACE(cause.name);
         sim::Journal::instance().clear();
-        sim::setFault(fault, true);
+        cause.fails(true);
         halvorin::installEventTap();
         EXPECT_EQ(halvorin::eventTap, nullptr);
         EXPECT_FALSE(halvorin::isEventTapActive());
@@ -56,30 +68,12 @@ TEST_F(EventTapTest, FailedCreationLeavesNothingAndIsRetried) {
         EXPECT_EQ(sim::Ledger::instance().outstanding(), 0u) << sim::Ledger::instance().describe();
         EXPECT_TRUE(logMessages().empty());
 
-        sim::setFault(fault, false);
+        cause.fails(false);
         halvorin::installEventTap();
         EXPECT_TRUE(halvorin::isEventTapActive());
         EXPECT_EQ(logMessages(), std::vector<std::string>{kActive});
         halvorin::removeEventTap();
     }
-}
-
-TEST_F(EventTapTest, AnUntrustedProcessGetsNoTapAndKeepsNothing) {
-    // The window server refuses a HID-level tap to a process without
-    // Accessibility trust: nothing is made, so nothing is left to give up.
-    sim::setTrusted(false);
-    halvorin::installEventTap();
-    EXPECT_EQ(halvorin::eventTap, nullptr);
-    EXPECT_FALSE(halvorin::isEventTapActive());
-    EXPECT_EQ(sim::liveTapCount(), 0u);
-    EXPECT_EQ(sim::Ledger::instance().outstanding(), 0u) << sim::Ledger::instance().describe();
-    EXPECT_TRUE(logMessages().empty());
-
-    // Once trusted, the next attempt gets its tap.
-    sim::setTrusted(true);
-    halvorin::installEventTap();
-    EXPECT_TRUE(halvorin::isEventTapActive());
-    EXPECT_EQ(logMessages(), std::vector<std::string>{kActive});
 }
 
 TEST_F(EventTapTest, InstallWritesNothingWhileInfoLoggingIsOff) {
