@@ -48,6 +48,8 @@ struct Entry {
     // Made once when the device is plugged in; every property copy shares
     // them. Null for an entry without properties.
     std::shared_ptr<const SharedProperties> properties;
+    // Derives from IOService, so that a lookup by matching can find it.
+    bool service = false;
     // In the registry; an entry taken out lingers only while referenced.
     bool attached = true;
     std::size_t references = 0;
@@ -134,6 +136,7 @@ mac::io_object_t addEntry(std::uint64_t id, const std::vector<std::string>& clas
     Entry entry;
     entry.id = id;
     entry.classes = &classes;
+    entry.service = std::find(classes.begin(), classes.end(), "IOService") != classes.end();
     if (!properties.empty()) {
         entry.properties = std::make_shared<const SharedProperties>(properties);
     }
@@ -220,7 +223,7 @@ std::vector<std::uint64_t> serviceEntryIDsOfClass(std::string_view className) {
     std::vector<std::uint64_t> ids;
     for (const auto& [id, name] : r.attachedByID) {
         const Entry& entry = r.entries.at(name);
-        if (conforms(entry, "IOService") && conforms(entry, className)) {
+        if (entry.service && conforms(entry, className)) {
             ids.push_back(id);
         }
     }
@@ -339,12 +342,18 @@ io_service_t IOServiceGetMatchingService(mach_port_t /*mainPort*/, CFDictionaryR
         return IO_OBJECT_NULL;
     }
     auto found = r.attachedByID.find(*wanted);
-    if (found == r.attachedByID.end() || !sim::conforms(r.entries.at(found->second), "IOService")) {
+    if (found == r.attachedByID.end()) {
+        return IO_OBJECT_NULL;
+    }
+    sim::Entry& entry = r.entries.at(found->second);
+    if (!entry.service) {
         // A lookup by matching finds registered services only: an entry that
         // is no IOService (the registry's root) is not found by its ID.
         return IO_OBJECT_NULL;
     }
-    return sim::handOut(found->second);
+    // One more reference for the agent, as handOut gives it.
+    ++entry.references;
+    return found->second;
 }
 
 boolean_t IOObjectConformsTo(io_object_t object, const char* className) {
@@ -353,7 +362,15 @@ boolean_t IOObjectConformsTo(io_object_t object, const char* className) {
     if (entry == nullptr || className == nullptr) {
         return 0;
     }
-    return sim::conforms(*entry, className) ? 1 : 0;
+    // Written out rather than through conforms(): a press makes up to 12 of
+    // these, and the call would cost more than the loop.
+    const std::string_view wanted(className);
+    for (const std::string& name : *entry->classes) {
+        if (name == wanted) {
+            return 1;
+        }
+    }
+    return 0;
 }
 
 kern_return_t IORegistryEntryGetParentEntry(io_registry_entry_t entry, const char* plane,
