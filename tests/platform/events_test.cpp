@@ -30,6 +30,9 @@ std::int64_t field(const OwnedEvent& event, mac::CGEventField which) {
 TEST_F(EventsTest, AMouseEventIsRewrittenInPlace) {
     const OwnedEvent event = mouseEvent(mac::kCGEventRightMouseDown, {100.0, 200.0}, kRightButton);
     ASSERT_TRUE(event);
+    // Button 1, as a right-button event from a device carries it (what a new
+    // event holds there is the case below).
+    mac::CGEventSetIntegerValueField(event.get(), mac::kCGMouseEventButtonNumber, 1);
     EXPECT_EQ(mac::CGEventGetType(event.get()), mac::kCGEventRightMouseDown);
     EXPECT_EQ(field(event, mac::kCGMouseEventButtonNumber), 1);
     EXPECT_EQ(mac::CGEventGetLocation(event.get()).x, 100.0);
