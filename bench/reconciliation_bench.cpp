@@ -17,7 +17,7 @@
 #include "platform/sim/run_loop.h"
 #include "platform/sim/window_server.h"
 #include "simulated_desk.h"
-#include "tools/agent_process_start.h"
+#include "simulator/machine/process_start.h"
 
 namespace bench {
 namespace {

@@ -21,7 +21,7 @@
 #include <variant>
 #include <vector>
 
-#include "tools/scenario_reader.h"
+#include "simulator/scenario/reader.h"
 
 namespace {
 

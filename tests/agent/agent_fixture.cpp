@@ -11,8 +11,8 @@
 #include "platform/sim/string.h"
 #include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
-#include "tools/agent_process_start.h"
-#include "tools/transcript_format.h"
+#include "simulator/machine/process_start.h"
+#include "simulator/machine/transcript_format.h"
 
 namespace halvorin::testing {
 

@@ -8,7 +8,7 @@
 #include "platform/sim/run_loop.h"
 #include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
-#include "tools/transcript_format.h"
+#include "simulator/machine/transcript_format.h"
 
 namespace enginetest {
 

@@ -13,10 +13,10 @@
 #include "platform/sim/object.h"
 #include "platform/sim/window_server.h"
 #include "tests/model/agent_model.h"
-#include "tools/scenario_reader.h"
-#include "tools/scenario_runner.h"
-#include "tools/simulated_machine.h"
-#include "tools/transcript_format.h"
+#include "simulator/scenario/reader.h"
+#include "simulator/scenario_runner.h"
+#include "simulator/machine/simulated_machine.h"
+#include "simulator/machine/transcript_format.h"
 
 namespace model {
 
