@@ -38,7 +38,7 @@ public:
     ~LaunchedAgent() {
         delegate_.reset();
         sim::endProcess();
-        scenario::resetAgentProcessWideState();
+        simulator::machine::resetAgentProcessWideState();
         sim::resetRegistry();
         sim::setTrusted(false);
     }

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace scenario {
+namespace simulator {
 
 std::string usageText() {
     return "usage: halvorin-sim [--defaults FILE] [FILE | -]\n"
@@ -152,4 +152,4 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
     return options;
 }
 
-}  // namespace scenario
+}  // namespace simulator

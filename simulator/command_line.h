@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-namespace scenario {
+namespace simulator {
 
 struct Options {
     enum class Mode { run, check, update, realtime, icons, help };
@@ -28,4 +28,4 @@ std::variant<Options, std::string> parseCommandLine(const std::vector<std::strin
 // The --help text.
 std::string usageText();
 
-}  // namespace scenario
+}  // namespace simulator

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace scenario {
+namespace simulator {
 
 std::optional<std::string> readWholeFile(const std::string& path, std::string& error) {
     std::error_code code;
@@ -35,4 +35,4 @@ std::string readWholeStream(std::istream& in) {
     return std::move(buffer).str();
 }
 
-}  // namespace scenario
+}  // namespace simulator

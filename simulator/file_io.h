@@ -1,11 +1,11 @@
-// Reading a file whole. (Replacing one atomically: platform/sim/atomic_file.h.)
+// Reading a file whole. (Replacing one atomically: host/atomic_file.h.)
 #pragma once
 
 #include <istream>
 #include <optional>
 #include <string>
 
-namespace scenario {
+namespace simulator {
 
 // The file's bytes; nullopt with the reason (such as "No such file or
 // directory") in `error`.
@@ -14,4 +14,4 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string& e
 // Everything left on the stream.
 std::string readWholeStream(std::istream& in);
 
-}  // namespace scenario
+}  // namespace simulator

@@ -15,7 +15,7 @@
 #include "simulator/scenario/command.h"
 #include "simulator/transcript_sink.h"
 
-namespace scenario {
+namespace simulator {
 
 enum class TimeMode { virtualTime, realTime };
 
@@ -34,7 +34,7 @@ public:
     //
     // In real time `Wait` never arrives here: the front end sleeps itself
     // and calls runDueTimers as timers fall due.
-    virtual std::optional<std::string> execute(const Command& command, TranscriptSink& transcript) = 0;
+    virtual std::optional<std::string> execute(const scenario::Command& command, TranscriptSink& transcript) = 0;
 
     // Whether an agent process runs: launched, and not yet ended.
     virtual bool agentRunning() const = 0;
@@ -72,4 +72,4 @@ public:
                                                                    std::string& error) = 0;
 };
 
-}  // namespace scenario
+}  // namespace simulator

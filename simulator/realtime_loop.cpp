@@ -11,7 +11,9 @@
 #include "simulator/scenario/lexer.h"
 #include "simulator/scenario_runner.h"
 
-namespace scenario {
+namespace simulator {
+
+using namespace scenario;
 
 namespace {
 
@@ -158,4 +160,4 @@ int runRealtime(Machine& machine, const RealtimeInput& input, std::ostream& out,
     return Session(machine, input, out, err).run();
 }
 
-}  // namespace scenario
+}  // namespace simulator

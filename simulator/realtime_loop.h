@@ -10,11 +10,11 @@
 #include "simulator/machine.h"
 #include "simulator/scenario/reader.h"
 
-namespace scenario {
+namespace simulator {
 
 struct RealtimeInput {
     std::string name;                 // as diagnostics name it
-    std::optional<Scenario> scenario;  // a file, already read
+    std::optional<scenario::Scenario> scenario;  // a file, already read
     int descriptor = -1;               // otherwise: read from here
 };
 
@@ -23,4 +23,4 @@ struct RealtimeInput {
 // Transcript lines go to `out` as they happen.
 int runRealtime(Machine& machine, const RealtimeInput& input, std::ostream& out, std::ostream& err);
 
-}  // namespace scenario
+}  // namespace simulator

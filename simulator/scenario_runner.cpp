@@ -3,7 +3,9 @@
 #include <type_traits>
 #include <variant>
 
-namespace scenario {
+namespace simulator {
+
+using namespace scenario;
 
 namespace {
 
@@ -107,4 +109,4 @@ RunOutcome runScenario(const Scenario& scenario, Machine& machine, TranscriptSin
     return outcome;
 }
 
-}  // namespace scenario
+}  // namespace simulator

@@ -14,7 +14,7 @@
 #include "simulator/machine.h"
 #include "simulator/scenario/reader.h"
 
-namespace scenario {
+namespace simulator {
 
 // Fresh sender IDs count up from here, skipping every ID used in the run.
 inline constexpr std::uint64_t kFirstFreshSender = 0x100000100;
@@ -26,12 +26,12 @@ public:
 
     // Checks the command, fills in its sender IDs and has the machine carry
     // it out. On an error nothing has been done.
-    std::optional<Diagnostic> run(const ScenarioCommand& command, TranscriptSink& transcript);
+    std::optional<scenario::Diagnostic> run(const scenario::ScenarioCommand& command, TranscriptSink& transcript);
 
     Machine& machine() { return machine_; }
 
 private:
-    std::optional<std::string> prepare(Command& command);
+    std::optional<std::string> prepare(scenario::Command& command);
     std::uint64_t freshSender();
 
     struct Device {
@@ -49,11 +49,11 @@ private:
 // the transcripts of the commands before it.
 struct RunOutcome {
     std::vector<std::vector<std::string>> transcripts;
-    std::optional<Diagnostic> error;
+    std::optional<scenario::Diagnostic> error;
 };
 
 // Runs the whole scenario; every line also goes to `live` (if given) as it
 // is observed.
-RunOutcome runScenario(const Scenario& scenario, Machine& machine, TranscriptSink* live);
+RunOutcome runScenario(const scenario::Scenario& scenario, Machine& machine, TranscriptSink* live);
 
-}  // namespace scenario
+}  // namespace simulator

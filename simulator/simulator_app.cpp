@@ -4,7 +4,7 @@
 #include <system_error>
 #include <variant>
 
-#include "platform/sim/atomic_file.h"
+#include "host/atomic_file.h"
 #include "simulator/command_line.h"
 #include "simulator/scenario/diagnostic.h"
 #include "simulator/scenario/expected_lines.h"
@@ -13,7 +13,9 @@
 #include "simulator/scenario/reader.h"
 #include "simulator/scenario_runner.h"
 
-namespace scenario {
+namespace simulator {
+
+using namespace scenario;
 
 namespace {
 
@@ -157,7 +159,7 @@ private:
             const std::string updated = joinedText(updatedLines(scenario, run.transcripts));
             if (updated == *original) continue;
             std::string reason;
-            if (!sim::replaceFileAtomically(file, updated, reason)) {
+            if (!host::replaceFileAtomically(file, updated, reason)) {
                 complain("cannot write " + file + ": " + reason);
                 error = true;
             }
@@ -203,7 +205,7 @@ private:
             const fs::path file =
                 directory / (active ? "status-icon-active.png" : "status-icon-inactive.png");
             const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
-            if (!sim::replaceFileAtomically(file.string(), bytes, error)) {
+            if (!host::replaceFileAtomically(file.string(), bytes, error)) {
                 complain("cannot write " + file.string() + ": " + error);
                 return kError;
             }
@@ -222,4 +224,4 @@ int runSimulator(const std::vector<std::string>& arguments, Platform& platform, 
     return App(platform, streams).run(arguments);
 }
 
-}  // namespace scenario
+}  // namespace simulator

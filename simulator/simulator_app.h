@@ -9,7 +9,7 @@
 
 #include "simulator/machine.h"
 
-namespace scenario {
+namespace simulator {
 
 struct Streams {
     std::istream& in;  // standard input, for a scenario read whole
@@ -21,4 +21,4 @@ struct Streams {
 // `arguments` leaves out the program's name. Returns the exit status.
 int runSimulator(const std::vector<std::string>& arguments, Platform& platform, const Streams& streams);
 
-}  // namespace scenario
+}  // namespace simulator

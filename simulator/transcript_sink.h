@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-namespace scenario {
+namespace simulator {
 
 class TranscriptSink {
 public:
@@ -23,4 +23,4 @@ private:
     std::ostream& out_;
 };
 
-}  // namespace scenario
+}  // namespace simulator

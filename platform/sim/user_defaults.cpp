@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/sim/appkit_objects.h"
-#include "platform/sim/atomic_file.h"
+#include "host/atomic_file.h"
 #include "platform/sim/journal.h"
 #include "platform/sim/string.h"
 
@@ -145,7 +145,7 @@ void save() {
     }
     // A damaged file that was read as empty is kept beside the new one.
     std::string error;
-    if (!replaceFileAtomically(path, text, error, s.keepDamaged ? path + ".damaged" : std::string())) {
+    if (!host::replaceFileAtomically(path, text, error, s.keepDamaged ? path + ".damaged" : std::string())) {
         std::fprintf(stderr, "sim: defaults file %s: cannot write it (%s); the values stay for this run only\n",
                      path.c_str(), error.c_str());
         return;

@@ -7,7 +7,7 @@
 #include "platform/sim/process_end.h"
 #include "simulator/machine/process_start.h"
 
-namespace scenario {
+namespace simulator::machine {
 
 AgentProcess::~AgentProcess() { stop(); }
 
@@ -123,4 +123,4 @@ void AgentProcess::reapIfEnded() {
     }
 }
 
-}  // namespace scenario
+}  // namespace simulator::machine

@@ -17,7 +17,7 @@
 
 #include "simulator/machine/process_start.h"
 
-namespace scenario {
+namespace simulator::machine {
 
 class AgentProcess {
 public:
@@ -64,4 +64,4 @@ private:
     std::function<void()> endInspector_;
 };
 
-}  // namespace scenario
+}  // namespace simulator::machine

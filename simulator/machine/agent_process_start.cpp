@@ -4,7 +4,7 @@
 #include "agent/status_icon.h"
 #include "engine/process_state.h"
 
-namespace scenario {
+namespace simulator::machine {
 
 void resetAgentProcessWideState() {
     halvorin::heldSender = 0;
@@ -14,4 +14,4 @@ void resetAgentProcessWideState() {
     halvorin::statusIconCache = {nullptr, nullptr};
 }
 
-}  // namespace scenario
+}  // namespace simulator::machine

@@ -4,8 +4,8 @@
 // variables back, so that the next launch is a process start.
 #pragma once
 
-namespace scenario {
+namespace simulator::machine {
 
 void resetAgentProcessWideState();
 
-}  // namespace scenario
+}  // namespace simulator::machine

@@ -16,7 +16,9 @@
 #include "platform/sim/window_server.h"
 #include "simulator/machine/transcript_format.h"
 
-namespace scenario {
+namespace simulator::machine {
+
+using namespace scenario;
 
 namespace {
 
@@ -338,4 +340,4 @@ void SimulatedMachine::runDueTimers(TranscriptSink& transcript) {
     drainJournal(transcript);
 }
 
-}  // namespace scenario
+}  // namespace simulator::machine

@@ -9,7 +9,7 @@
 #include "simulator/machine/agent_process.h"
 #include "simulator/machine.h"
 
-namespace scenario {
+namespace simulator::machine {
 
 class SimulatedMachine final : public Machine {
 public:
@@ -18,7 +18,7 @@ public:
     SimulatedMachine(TimeMode time, const std::optional<std::string>& defaultsFile);
     ~SimulatedMachine() override;
 
-    std::optional<std::string> execute(const Command& command, TranscriptSink& transcript) override;
+    std::optional<std::string> execute(const scenario::Command& command, TranscriptSink& transcript) override;
     bool agentRunning() const override { return process_.running(); }
     std::optional<std::chrono::steady_clock::time_point> nextTimerDue() const override;
     void runDueTimers(TranscriptSink& transcript) override;
@@ -41,4 +41,4 @@ private:
     std::size_t journalSeen_ = 0;
 };
 
-}  // namespace scenario
+}  // namespace simulator::machine

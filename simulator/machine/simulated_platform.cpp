@@ -9,7 +9,7 @@
 #include "simulator/machine/agent_process.h"
 #include "simulator/machine/simulated_machine.h"
 
-namespace scenario {
+namespace simulator::machine {
 
 namespace {
 
@@ -59,4 +59,4 @@ Platform& simulatedPlatform() {
     return platform;
 }
 
-}  // namespace scenario
+}  // namespace simulator::machine

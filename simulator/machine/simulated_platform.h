@@ -3,8 +3,8 @@
 
 #include "simulator/machine.h"
 
-namespace scenario {
+namespace simulator::machine {
 
 Platform& simulatedPlatform();
 
-}  // namespace scenario
+}  // namespace simulator::machine

@@ -5,7 +5,9 @@
 
 #include "simulator/scenario/text_escape.h"
 
-namespace scenario {
+namespace simulator::machine {
+
+using namespace scenario;
 
 std::string shortestDecimal(double value) {
     char buffer[64];
@@ -97,4 +99,4 @@ std::string tapLine(TapState state) {
     return "tap: absent";
 }
 
-}  // namespace scenario
+}  // namespace simulator::machine

@@ -10,7 +10,7 @@
 
 #include "platform/sim/journal.h"
 
-namespace scenario {
+namespace simulator::machine {
 
 // The shortest decimal that reads back as the same double (100, 0.1, 1e+21, -0).
 std::string shortestDecimal(double value);
@@ -60,4 +60,4 @@ enum class TapState { absent, enabled, disabled };
 // `tap: absent|enabled|disabled`
 std::string tapLine(TapState state);
 
-}  // namespace scenario
+}  // namespace simulator::machine

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace scenario {
+namespace simulator::scenario {
 
 // A value as written in a scenario: a property of a device, kept as given.
 struct Value {
@@ -151,4 +151,4 @@ using Command = std::variant<PlugDevice, UnplugDevice, SetTrust, SetDefault, Set
                              SetInfoLogging, Launch, SendSignal, Wait, Menu, MouseInput, DisableTap,
                              Show>;
 
-}  // namespace scenario
+}  // namespace simulator::scenario

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-namespace scenario {
+namespace simulator::scenario {
 
 // The name standard input goes by in diagnostics.
 inline constexpr const char* kStandardInputName = "<stdin>";
@@ -21,4 +21,4 @@ struct Diagnostic {
     bool operator==(const Diagnostic&) const = default;
 };
 
-}  // namespace scenario
+}  // namespace simulator::scenario

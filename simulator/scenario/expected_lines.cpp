@@ -2,7 +2,7 @@
 
 #include "simulator/scenario/unified_diff.h"
 
-namespace scenario {
+namespace simulator::scenario {
 
 namespace {
 
@@ -106,4 +106,4 @@ std::string transcriptDiff(const Scenario& scenario, const Transcripts& transcri
     return unifiedDiff(scenario.name + " (expected)", scenario.name + " (actual)", script);
 }
 
-}  // namespace scenario
+}  // namespace simulator::scenario

@@ -8,7 +8,7 @@
 
 #include "simulator/scenario/reader.h"
 
-namespace scenario {
+namespace simulator::scenario {
 
 // `transcripts` holds one entry per command of the scenario.
 using Transcripts = std::vector<std::vector<std::string>>;
@@ -28,4 +28,4 @@ std::string joinedText(const std::vector<SourceLine>& lines);
 // the transcripts match.
 std::string transcriptDiff(const Scenario& scenario, const Transcripts& transcripts);
 
-}  // namespace scenario
+}  // namespace simulator::scenario

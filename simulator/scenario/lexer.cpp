@@ -5,7 +5,7 @@
 #include "simulator/scenario/syntax_error.h"
 #include "simulator/scenario/text_escape.h"
 
-namespace scenario {
+namespace simulator::scenario {
 
 namespace {
 
@@ -188,4 +188,4 @@ std::vector<Argument> splitArguments(std::string_view line) {
     return arguments;
 }
 
-}  // namespace scenario
+}  // namespace simulator::scenario

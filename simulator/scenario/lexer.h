@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace scenario {
+namespace simulator::scenario {
 
 // Longer lines are refused rather than read.
 inline constexpr std::size_t kMaximumLineLength = 1 << 20;
@@ -49,4 +49,4 @@ std::vector<Argument> splitArguments(std::string_view line);
 // position is left after the closing quote. Throws SyntaxError.
 std::string readQuotedString(std::string_view line, std::size_t& position);
 
-}  // namespace scenario
+}  // namespace simulator::scenario

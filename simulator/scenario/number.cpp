@@ -7,7 +7,7 @@
 
 #include "simulator/scenario/syntax_error.h"
 
-namespace scenario {
+namespace simulator::scenario {
 
 namespace {
 
@@ -135,4 +135,4 @@ IntegerValue toInteger(const NumberText& number) {
     return IntegerValue{number.negative && *value != 0, *value};
 }
 
-}  // namespace scenario
+}  // namespace simulator::scenario

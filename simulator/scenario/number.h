@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace scenario {
+namespace simulator::scenario {
 
 struct NumberText {
     bool negative = false;
@@ -34,4 +34,4 @@ struct IntegerValue {
 };
 IntegerValue toInteger(const NumberText& number);
 
-}  // namespace scenario
+}  // namespace simulator::scenario

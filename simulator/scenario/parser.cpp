@@ -7,7 +7,7 @@
 #include "simulator/scenario/syntax_error.h"
 #include "simulator/scenario/text_escape.h"
 
-namespace scenario {
+namespace simulator::scenario {
 
 namespace {
 
@@ -414,4 +414,4 @@ Command parseCommand(const std::vector<Argument>& all) {
     throw SyntaxError{"unknown command '" + name + "'"};
 }
 
-}  // namespace scenario
+}  // namespace simulator::scenario

@@ -6,7 +6,7 @@
 #include "simulator/scenario/command.h"
 #include "simulator/scenario/lexer.h"
 
-namespace scenario {
+namespace simulator::scenario {
 
 // Throws SyntaxError.
 Command parseCommand(const std::vector<Argument>& arguments);
@@ -15,4 +15,4 @@ Command parseCommand(const std::vector<Argument>& arguments);
 // data:HEX. Throws SyntaxError.
 Value parseValue(const Atom& atom);
 
-}  // namespace scenario
+}  // namespace simulator::scenario

@@ -4,7 +4,7 @@
 #include "simulator/scenario/syntax_error.h"
 #include "simulator/scenario/text_escape.h"
 
-namespace scenario {
+namespace simulator::scenario {
 
 namespace {
 
@@ -102,4 +102,4 @@ IncrementalReader::Line IncrementalReader::feed(std::string_view line) {
     return result;
 }
 
-}  // namespace scenario
+}  // namespace simulator::scenario

@@ -14,7 +14,7 @@
 #include "simulator/scenario/command.h"
 #include "simulator/scenario/lexer.h"
 
-namespace scenario {
+namespace simulator::scenario {
 
 struct SourceLine {
     std::string text;    // without its line end
@@ -58,4 +58,4 @@ private:
     bool sawCommand_ = false;
 };
 
-}  // namespace scenario
+}  // namespace simulator::scenario

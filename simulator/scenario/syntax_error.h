@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace scenario {
+namespace simulator::scenario {
 
 struct SyntaxError {
     std::string message;
 };
 
-}  // namespace scenario
+}  // namespace simulator::scenario

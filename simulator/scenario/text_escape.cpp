@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 
-namespace scenario {
+namespace simulator::scenario {
 
 namespace {
 
@@ -108,4 +108,4 @@ void appendUtf8(std::string& out, char32_t codePoint) {
     out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
 }
 
-}  // namespace scenario
+}  // namespace simulator::scenario

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace scenario {
+namespace simulator::scenario {
 
 // A bare word: a letter or '_', then letters, digits, '_', '.' or '-'.
 // Device names are bare words; keys may be bare words or quoted strings.
@@ -35,4 +35,4 @@ std::optional<std::size_t> firstIllFormedUtf8(std::string_view bytes);
 // Appends the UTF-8 form of a scalar value (not a surrogate, at most 10FFFF).
 void appendUtf8(std::string& out, char32_t codePoint);
 
-}  // namespace scenario
+}  // namespace simulator::scenario

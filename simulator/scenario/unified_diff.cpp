@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace scenario {
+namespace simulator::scenario {
 
 namespace {
 
@@ -123,4 +123,4 @@ std::string unifiedDiff(std::string_view beforeName, std::string_view afterName,
     return out;
 }
 
-}  // namespace scenario
+}  // namespace simulator::scenario

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace scenario {
+namespace simulator::scenario {
 
 struct DiffLine {
     enum class Op { same, removed, added };
@@ -25,4 +25,4 @@ std::vector<DiffLine> diffLines(const std::vector<std::string>& before,
 std::string unifiedDiff(std::string_view beforeName, std::string_view afterName,
                         const std::vector<DiffLine>& script, std::size_t context = 3);
 
-}  // namespace scenario
+}  // namespace simulator::scenario

@@ -39,9 +39,9 @@ std::string line(const sim::Observation& o) {
     switch (o.what) {
         case What::applicationEvent:
             if (o.event.posted) {
-                return std::string("app: ") + scenario::eventTypeName(o.event.type) + " posted";
+                return std::string("app: ") + simulator::machine::eventTypeName(o.event.type) + " posted";
             }
-            return std::string("app: ") + scenario::eventTypeName(o.event.type) + " sender=" + std::to_string(o.event.sender);
+            return std::string("app: ") + simulator::machine::eventTypeName(o.event.type) + " sender=" + std::to_string(o.event.sender);
         case What::logMessage: return "log: " + o.text;
         case What::trustPrompt: return "prompt";
         case What::urlOpened: return "open-url: " + o.text;
@@ -99,7 +99,7 @@ void AgentTest::endProcess() {
     watcher_ = nullptr;
     seenReleases().clear();
     sim::endProcess();
-    scenario::resetAgentProcessWideState();
+    simulator::machine::resetAgentProcessWideState();
     exited_ = false;
 }
 

@@ -83,7 +83,7 @@ std::vector<std::string> EngineTest::logMessages() {
 
 std::string EngineTest::describe(const sim::ApplicationEvent& event) {
     // As the simulator prints it.
-    return scenario::applicationEventLine(event);
+    return simulator::machine::applicationEventLine(event);
 }
 
 std::vector<std::string> EngineTest::transcript() {

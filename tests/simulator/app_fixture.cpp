@@ -11,7 +11,10 @@
 
 #include "simulator/simulator_app.h"
 
-namespace scenario::testing {
+namespace halvorin::testing {
+
+using namespace simulator;
+using namespace simulator::scenario;
 
 void AppTest::SetUp() {
     std::string pattern = (std::filesystem::temp_directory_path() / "halvorin-sim-test-XXXXXX").string();
@@ -59,4 +62,4 @@ std::string AppTest::read(const std::string& name) const {
 
 bool AppTest::exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 
-}  // namespace scenario::testing
+}  // namespace halvorin::testing

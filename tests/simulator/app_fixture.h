@@ -9,7 +9,7 @@
 
 #include "tests/simulator/fake_machine.h"
 
-namespace scenario::testing {
+namespace halvorin::testing {
 
 struct AppResult {
     int status = -1;
@@ -37,4 +37,4 @@ private:
     std::string directory_;
 };
 
-}  // namespace scenario::testing
+}  // namespace halvorin::testing

@@ -3,7 +3,10 @@
 #include "tests/simulator/app_fixture.h"
 #include "simulator/scenario/unified_diff.h"
 
-namespace scenario::testing {
+namespace halvorin::testing {
+
+using namespace simulator;
+using namespace simulator::scenario;
 namespace {
 
 class CheckMode : public AppTest {};
@@ -166,4 +169,4 @@ TEST(UnifiedDiff, CountsEmptySidesTheWayPatchReadsThem) {
 }
 
 }  // namespace
-}  // namespace scenario::testing
+}  // namespace halvorin::testing

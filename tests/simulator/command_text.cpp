@@ -5,7 +5,11 @@
 #include "simulator/scenario/text_escape.h"
 #include "simulator/machine/transcript_format.h"
 
-namespace scenario::testing {
+namespace halvorin::testing {
+
+using namespace simulator;
+using namespace simulator::machine;
+using namespace simulator::scenario;
 
 namespace {
 
@@ -88,4 +92,4 @@ struct Describer {
 
 std::string describe(const Command& command) { return std::visit(Describer{}, command); }
 
-}  // namespace scenario::testing
+}  // namespace halvorin::testing

@@ -6,8 +6,8 @@
 
 #include "simulator/scenario/command.h"
 
-namespace scenario::testing {
+namespace halvorin::testing {
 
-std::string describe(const Command& command);
+std::string describe(const simulator::scenario::Command& command);
 
-}  // namespace scenario::testing
+}  // namespace halvorin::testing

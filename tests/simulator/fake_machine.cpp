@@ -3,7 +3,11 @@
 #include "tests/simulator/command_text.h"
 #include "simulator/machine/transcript_format.h"
 
-namespace scenario::testing {
+namespace halvorin::testing {
+
+using namespace simulator;
+using namespace simulator::machine;
+using namespace simulator::scenario;
 
 void FakeMachine::end(TranscriptSink& transcript) {
     transcript.add(exitLine(0));
@@ -95,4 +99,4 @@ std::optional<std::vector<std::uint8_t>> FakePlatform::statusIconPNG(bool active
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-}  // namespace scenario::testing
+}  // namespace halvorin::testing

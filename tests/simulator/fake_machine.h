@@ -12,24 +12,25 @@
 
 #include "simulator/machine.h"
 
-namespace scenario::testing {
+namespace halvorin::testing {
 
-class FakeMachine final : public Machine {
+class FakeMachine final : public simulator::Machine {
 public:
-    explicit FakeMachine(TimeMode time) : time_(time) {}
+    explicit FakeMachine(simulator::TimeMode time) : time_(time) {}
 
-    std::optional<std::string> execute(const Command& command, TranscriptSink& transcript) override;
+    std::optional<std::string> execute(const simulator::scenario::Command& command,
+                                       simulator::TranscriptSink& transcript) override;
     bool agentRunning() const override { return running_; }
     std::optional<std::chrono::steady_clock::time_point> nextTimerDue() const override;
-    void runDueTimers(TranscriptSink& transcript) override;
+    void runDueTimers(simulator::TranscriptSink& transcript) override;
 
     // How often the real-time timer fires.
     static constexpr std::chrono::milliseconds kTick{20};
 
 private:
-    void end(TranscriptSink& transcript);
+    void end(simulator::TranscriptSink& transcript);
 
-    TimeMode time_;
+    simulator::TimeMode time_;
     std::map<std::string, bool> defaults_;
     bool running_ = false;
     bool trusted_ = false;
@@ -38,9 +39,9 @@ private:
     std::chrono::steady_clock::time_point nextTick_{};
 };
 
-class FakePlatform final : public Platform {
+class FakePlatform final : public simulator::Platform {
 public:
-    std::unique_ptr<Machine> newMachine(TimeMode time, const std::optional<std::string>& defaultsFile,
+    std::unique_ptr<simulator::Machine> newMachine(simulator::TimeMode time, const std::optional<std::string>& defaultsFile,
                                         std::string& error) override;
     // The defaults file each machine was given, in order.
     std::vector<std::optional<std::string>> defaultsFiles;
@@ -50,4 +51,4 @@ public:
     bool failIcons = false;
 };
 
-}  // namespace scenario::testing
+}  // namespace halvorin::testing

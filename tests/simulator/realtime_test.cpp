@@ -3,7 +3,10 @@
 #include "tests/simulator/app_fixture.h"
 #include "simulator/scenario/lexer.h"
 
-namespace scenario::testing {
+namespace halvorin::testing {
+
+using namespace simulator;
+using namespace simulator::scenario;
 namespace {
 
 class Realtime : public AppTest {};
@@ -72,4 +75,4 @@ TEST_F(Realtime, RefusesAnEndlessLine) {
 }
 
 }  // namespace
-}  // namespace scenario::testing
+}  // namespace halvorin::testing

@@ -9,10 +9,12 @@
 #include "tests/simulator/command_text.h"
 #include "simulator/scenario/parser.h"
 
-namespace scenario {
+namespace halvorin::testing {
+
+using namespace simulator;
+using namespace simulator::scenario;
 namespace {
 
-using testing::describe;
 
 // The one command of a one-line scenario, written back canonically; or the
 // diagnostic if the line does not read.
@@ -367,4 +369,4 @@ TEST(ScenarioReader, SurvivesRandomBytes) {
 }
 
 }  // namespace
-}  // namespace scenario
+}  // namespace halvorin::testing

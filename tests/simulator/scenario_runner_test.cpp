@@ -6,10 +6,12 @@
 
 #include "tests/simulator/fake_machine.h"
 
-namespace scenario {
+namespace halvorin::testing {
+
+using namespace simulator;
+using namespace simulator::scenario;
 namespace {
 
-using testing::FakeMachine;
 
 Scenario scenarioOf(const std::string& text) {
     auto read = readScenario("t.scenario", text);
@@ -98,4 +100,4 @@ TEST(ScenarioRunner, RunsWhatNeedsNoAgentWithoutOne) {
 }
 
 }  // namespace
-}  // namespace scenario
+}  // namespace halvorin::testing

@@ -3,7 +3,10 @@
 #include "tests/simulator/app_fixture.h"
 #include "simulator/command_line.h"
 
-namespace scenario::testing {
+namespace halvorin::testing {
+
+using namespace simulator;
+using namespace simulator::scenario;
 namespace {
 
 class RunMode : public AppTest {};
@@ -131,4 +134,4 @@ TEST_F(CommandLine, HelpAndTheEndOfOptions) {
 }
 
 }  // namespace
-}  // namespace scenario::testing
+}  // namespace halvorin::testing

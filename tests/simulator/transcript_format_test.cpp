@@ -11,7 +11,11 @@
 #include "simulator/scenario/parser.h"
 #include "simulator/scenario/reader.h"
 
-namespace scenario {
+namespace halvorin::testing {
+
+using namespace simulator;
+using namespace simulator::machine;
+using namespace simulator::scenario;
 namespace {
 
 TEST(TranscriptFormat, PrintsTheShortestDecimalThatRoundTrips) {
@@ -137,4 +141,4 @@ TEST(TranscriptFormat, QuotedTextReadsBackUnchanged) {
 }
 
 }  // namespace
-}  // namespace scenario
+}  // namespace halvorin::testing

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace sim {
+namespace host {
 
 // A symbolic link is followed: its target is replaced. An existing file
 // keeps its permissions; a new one gets what the umask allows. With
@@ -17,4 +17,4 @@ namespace sim {
 bool replaceFileAtomically(const std::string& path, std::string_view contents, std::string& error,
                            const std::string& keepOldAs = {});
 
-}  // namespace sim
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "platform/sim/atomic_file.h"
+#include "host/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace sim {
+namespace host {
 
 namespace {
 
@@ -91,4 +91,4 @@ bool replaceFileAtomically(const std::string& path, std::string_view contents, s
     return true;
 }
 
-}  // namespace sim
+}  // namespace host
