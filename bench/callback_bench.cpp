@@ -1,9 +1,9 @@
 // The tap callback, path by path, with the floor references beside it.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_counters.h"
+#include "bench/input_paths.h"
 #include "tests/support/allocation_counter.h"
-#include "bench_counters.h"
-#include "input_paths.h"
 
 namespace bench {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "engine/process_state.h"
 #include "engine/remap_filter.h"
-#include "floor_reference.h"
+#include "bench/floor_reference.h"
+#include "bench/simulated_desk.h"
 #include "platform/sim/quartz_event.h"
-#include "simulated_desk.h"
 
 namespace bench {
 

@@ -49,7 +49,7 @@
 #include <utility>
 #include <vector>
 
-#include "byte_reader.h"
+#include "fuzz/byte_reader.h"
 #include "device/cadmouse_rules.h"
 #include "platform/sim/object.h"
 #include "platform/sim/property_values.h"

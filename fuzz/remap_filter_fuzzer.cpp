@@ -47,18 +47,20 @@
 #include <string>
 #include <vector>
 
-#include "byte_reader.h"
+#include "agent/agent_main.h"
 #include "device/cadmouse_classifier.h"
 #include "engine/event_tap.h"
 #include "engine/held_button_release.h"
 #include "engine/process_state.h"
+#include "fuzz/byte_reader.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/io_registry.h"
 #include "platform/sim/journal.h"
+#include "platform/sim/lifetime.h"
 #include "platform/sim/object.h"
-#include "platform/sim/process_end.h"
 #include "platform/sim/run_loop.h"
-#include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
+#include "simulator/machine/process_start.h"
 
 namespace {
 
@@ -361,7 +363,7 @@ void check(Run& run, const sim::ApplicationEvent* sent, std::uint64_t heldBefore
     }
     if (heldBefore != 0 && halvorin::heldSender == 0 && run.middleDown && postedReleases == 0) {
         // Forgotten with no release: only the mouse-event fault excuses it.
-        if (!sim::faultActive(sim::QuartzFault::mouseEvent)) {
+        if (!sim::faultActive(sim::Fault::mouseEvent)) {
             fail(run, "a holder was forgotten without a release");
         }
         run.releaseLost = true;
@@ -420,18 +422,9 @@ void check(Run& run, const sim::ApplicationEvent* sent, std::uint64_t heldBefore
 // A fresh machine and a fresh agent process: the devices plugged in, the
 // tap installed, nothing held.
 void startProcess(Run& run) {
-    halvorin::removeEventTap();
-    halvorin::heldSender = 0;
-    sim::endProcess();
-    sim::resetRegistry();
-    sim::Journal::instance().clear();
-    sim::setFault(sim::QuartzFault::tapCreate, false);
-    sim::setFault(sim::QuartzFault::runLoopSource, false);
-    sim::setFault(sim::QuartzFault::currentEvent, false);
-    sim::setFault(sim::QuartzFault::mouseEvent, false);
-    sim::setCursor(0.0, 0.0, 0);
-    sim::setInfoLogging(true);
-    halvorin::mappingLog = mac::os_log_create("org.halvorin.Halvorin", "mapping");
+    sim::bootMachine();
+    simulator::machine::resetEngineProcessState();
+    halvorin::mappingLog = mac::os_log_create(halvorin::kBundleIdentifier, "mapping");
 
     for (std::size_t i = 0; i < 4; ++i) {
         const Device& device = devices()[i];
@@ -544,7 +537,7 @@ void step(Run& run, ByteReader& in) {
         const bool on = (arg & 2) != 0;
         run.trace.push_back(std::string(mouseEvent ? "mouse-event" : "current-event") + " fault " + (on ? "on" : "off"));
         (mouseEvent ? model.mouseEventFault : model.currentEventFault) = on;
-        sim::setFault(mouseEvent ? sim::QuartzFault::mouseEvent : sim::QuartzFault::currentEvent, on);
+        sim::setFault(mouseEvent ? sim::Fault::mouseEvent : sim::Fault::currentEvent, on);
         break;
     }
     case 10: {

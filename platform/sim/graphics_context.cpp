@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/sim/machine_state.h"
+
 namespace sim {
 
 namespace {
 
-std::vector<GraphicsContext*>& contextStack() {
-    static auto* stack = new std::vector<GraphicsContext*>;
-    return *stack;
-}
+std::vector<GraphicsContext*>& contextStack() { return processState().graphicsContexts; }
 
 cairo_operator_t cairoOperator(mac::NSCompositingOperation operation) {
     // NSCompositingOperation's values, in the platform's order; 11 (plus

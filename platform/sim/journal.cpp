@@ -2,12 +2,11 @@
 
 #include <cstring>
 
+#include "platform/sim/machine_state.h"
+
 namespace sim {
 
-Journal& Journal::instance() {
-    static Journal* journal = new Journal;
-    return *journal;
-}
+Journal& Journal::instance() { return machineState().journal; }
 
 Journal::Journal() : ring_(kSlots) { entries_.reserve(1024); }
 

@@ -43,6 +43,8 @@ struct Observation {
 
 class Journal {
 public:
+    Journal();
+    // The machine's journal (machine_state.h).
     static Journal& instance();
 
     void record(Observation observation);
@@ -61,7 +63,6 @@ public:
     std::size_t lostLogMessages() const { return lost_; }
 
 private:
-    Journal();
     void moveLogMessages();
 
     static constexpr std::size_t kSlots = 256;

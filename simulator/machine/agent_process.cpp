@@ -4,7 +4,7 @@
 
 #include "agent/agent_main.h"
 #include "platform/sim/appkit_control.h"
-#include "platform/sim/process_end.h"
+#include "platform/sim/lifetime.h"
 #include "simulator/machine/process_start.h"
 
 namespace simulator::machine {
@@ -12,7 +12,7 @@ namespace simulator::machine {
 AgentProcess::~AgentProcess() { stop(); }
 
 void AgentProcess::launch() {
-    resetAgentProcessWideState();
+    resetAgentProcessState();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         turn_ = Turn::agent;
@@ -117,7 +117,7 @@ void AgentProcess::reapIfEnded() {
         endInspector_();
     }
     sim::endProcess();
-    resetAgentProcessWideState();
+    resetAgentProcessState();
     if (failure) {
         std::rethrow_exception(failure);
     }

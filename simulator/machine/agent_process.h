@@ -15,7 +15,6 @@
 #include <mutex>
 #include <thread>
 
-#include "simulator/machine/process_start.h"
 
 namespace simulator::machine {
 

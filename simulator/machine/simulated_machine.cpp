@@ -7,13 +7,15 @@
 #include "agent/status_icon.h"
 #include "engine/quartz_event_services.h"
 #include "platform/sim/appkit_control.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/io_registry.h"
 #include "platform/sim/journal.h"
+#include "platform/sim/lifetime.h"
+#include "platform/sim/log_control.h"
 #include "platform/sim/object.h"
-#include "platform/sim/process_end.h"
 #include "platform/sim/run_loop.h"
-#include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
+#include "simulator/machine/process_start.h"
 #include "simulator/machine/transcript_format.h"
 
 namespace simulator::machine {
@@ -21,6 +23,9 @@ namespace simulator::machine {
 using namespace scenario;
 
 namespace {
+
+// A scenario cannot describe a chain the registry has no room for.
+static_assert(kMaximumDepth == sim::DeviceSetup::kMaxDepth);
 
 std::optional<std::string> propertyValue(const Property& property, sim::PropertyValue& out) {
     const Value& value = property.value;
@@ -64,13 +69,13 @@ std::uint32_t rightButtonType(MouseInput::Action action) {
     return mac::kCGEventRightMouseDown;
 }
 
-sim::QuartzFault quartzFault(SetFailure::Call call) {
+sim::Fault faultOf(SetFailure::Call call) {
     switch (call) {
-    case SetFailure::Call::tapCreate: return sim::QuartzFault::tapCreate;
-    case SetFailure::Call::currentEvent: return sim::QuartzFault::currentEvent;
-    case SetFailure::Call::mouseEvent: return sim::QuartzFault::mouseEvent;
+    case SetFailure::Call::tapCreate: return sim::Fault::tapCreate;
+    case SetFailure::Call::currentEvent: return sim::Fault::currentEvent;
+    case SetFailure::Call::mouseEvent: return sim::Fault::mouseEvent;
     }
-    return sim::QuartzFault::tapCreate;
+    return sim::Fault::tapCreate;
 }
 
 StatusView::Icon iconOf(mac::NSImageRef image) {
@@ -120,23 +125,11 @@ TapState shownTapState() {
 SimulatedMachine::SimulatedMachine(TimeMode time, const std::optional<std::string>& defaultsFile)
     : time_(time), boot_(std::chrono::steady_clock::now()) {
     // Whatever an earlier machine in this run left behind goes.
-    sim::endProcess();
-    resetAgentProcessWideState();
-    sim::resetRegistry();
-    sim::setTrusted(false);
-    sim::setCursor(0.0, 0.0, 0);
-    for (sim::QuartzFault fault : {sim::QuartzFault::tapCreate, sim::QuartzFault::runLoopSource,
-                                   sim::QuartzFault::currentEvent, sim::QuartzFault::mouseEvent}) {
-        sim::setFault(fault, false);
-    }
-    sim::setInfoLogging(true);
+    sim::bootMachine();
+    resetAgentProcessState();
     if (defaultsFile) {
         sim::useDefaultsFile(*defaultsFile);
-    } else {
-        sim::useInMemoryDefaults();
     }
-    sim::RunLoop::main().resetClock();
-    sim::Journal::instance().clear();
 }
 
 SimulatedMachine::~SimulatedMachine() {
@@ -220,7 +213,7 @@ struct SimulatedMachine::Visit {
     }
 
     std::optional<std::string> operator()(const SetFailure& command) const {
-        machine.onMainThread([&] { sim::setFault(quartzFault(command.call), command.failing); });
+        machine.onMainThread([&] { sim::setFault(faultOf(command.call), command.failing); });
         return std::nullopt;
     }
 

@@ -5,8 +5,8 @@
 #include "agent/status_icon.h"
 #include "platform/core_foundation.h"
 #include "platform/sim/drawing_control.h"
-#include "platform/sim/process_end.h"
-#include "simulator/machine/agent_process.h"
+#include "platform/sim/lifetime.h"
+#include "simulator/machine/process_start.h"
 #include "simulator/machine/simulated_machine.h"
 
 namespace simulator::machine {
@@ -30,7 +30,7 @@ public:
         std::optional<std::vector<std::uint8_t>> png;
         {
             // The icon as the agent itself builds it, in a process of its own.
-            resetAgentProcessWideState();
+            resetAgentProcessState();
             mac::AutoreleasePool pool;
             mac::NSImageRef icon = halvorin::statusIconForState(active);
             cairo_surface_t* surface = icon == nullptr ? nullptr : sim::renderImage(icon, scale);
@@ -47,7 +47,7 @@ public:
             }
         }
         sim::endProcess();
-        resetAgentProcessWideState();
+        resetAgentProcessState();
         return png;
     }
 };

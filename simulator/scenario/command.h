@@ -32,6 +32,7 @@ struct Property {
 };
 
 inline constexpr unsigned kDefaultDepth = 2;
+// The deepest chain the simulated registry has room for.
 inline constexpr unsigned kMaximumDepth = 64;
 
 // `device NAME [sender=ID] [depth=D|none] [KEY=VALUE ...]`

@@ -5,11 +5,9 @@
 #include "agent/agent_main.h"
 #include "engine/process_state.h"
 #include "platform/sim/io_registry.h"
+#include "platform/sim/lifetime.h"
 #include "platform/sim/object.h"
-#include "platform/sim/process_end.h"
 #include "platform/sim/run_loop.h"
-#include "platform/sim/string.h"
-#include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
 #include "simulator/machine/process_start.h"
 #include "simulator/machine/transcript_format.h"
@@ -65,17 +63,7 @@ sim::DeviceSetup cadMouse() {
 
 void AgentTest::SetUp() {
     endProcess();
-    sim::resetRegistry();
-    sim::setTrusted(false);
-    sim::useInMemoryDefaults();
-    sim::setFault(sim::QuartzFault::tapCreate, false);
-    sim::setFault(sim::QuartzFault::runLoopSource, false);
-    sim::setFault(sim::QuartzFault::currentEvent, false);
-    sim::setFault(sim::QuartzFault::mouseEvent, false);
-    sim::setCursor(0, 0, 0);
-    sim::setInfoLogging(true);
-    sim::setMainLoopDriver({});
-    clearJournal();
+    sim::bootMachine();
 }
 
 void AgentTest::TearDown() {
@@ -84,10 +72,7 @@ void AgentTest::TearDown() {
     EXPECT_EQ(sim::Ledger::instance().autoreleasedWithoutPool(), 0u);
     EXPECT_EQ(sim::Ledger::instance().overReleased(), 0u);
     endProcess();
-    sim::resetRegistry();
-    sim::setTrusted(false);
-    sim::useInMemoryDefaults();
-    sim::setMainLoopDriver({});
+    sim::bootMachine();
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
 }
@@ -99,7 +84,7 @@ void AgentTest::endProcess() {
     watcher_ = nullptr;
     seenReleases().clear();
     sim::endProcess();
-    simulator::machine::resetAgentProcessWideState();
+    simulator::machine::resetAgentProcessState();
     exited_ = false;
 }
 

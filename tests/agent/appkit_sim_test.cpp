@@ -9,6 +9,7 @@
 #include "agent/appkit_services.h"
 #include "platform/sim/appkit_control.h"
 #include "platform/sim/journal.h"
+#include "platform/sim/lifetime.h"
 #include "platform/sim/object.h"
 #include "platform/sim/run_loop.h"
 
@@ -62,16 +63,10 @@ private:
 
 class AppKitSim : public ::testing::Test {
 protected:
-    void SetUp() override { endProcess(); }
-    void TearDown() override {
-        endProcess();
-        sim::setTrusted(false);
-        sim::setMainLoopDriver({});
-    }
+    void SetUp() override { sim::bootMachine(); }
+    void TearDown() override { sim::bootMachine(); }
     static void endProcess() {
-        sim::resetAppKitForNewProcess();
-        sim::RunLoop::main().reset();
-        sim::Ledger::instance().reclaimAll();
+        sim::endProcess();
         sim::Journal::instance().clear();
     }
     static std::size_t count(Observation::What what) {
@@ -330,7 +325,7 @@ TEST_F(Timers, CommonModesTimerFiresWhileTheMenuIsOpen) {
 }
 
 TEST_F(Timers, WaitsWrittenAsDecimalFractionsAddUpExactly) {
-    sim::RunLoop::main().resetClock();
+    // The clock starts from zero: the machine has just booted.
     schedule(true);
     // In binary floating point ten tenths are 0.9999999999999999.
     for (int i = 0; i < 9; ++i) {
@@ -385,8 +380,7 @@ TEST_F(Timers, ATimerWhoseCallEndsTheProcessKeepsNoReferenceOfTheRunLoops) {
 TEST_F(Timers, TimersOfAnEndedProcessAreForgotten) {
     schedule(true);
     // Reclaiming the process's objects takes its timers off the run loop,
-    // even before the run loop itself is reset.
-    sim::resetAppKitForNewProcess();
+    // even before the process's bookkeeping is forgotten.
     sim::Ledger::instance().reclaimAll();
     EXPECT_EQ(sim::RunLoop::main().timerCount(), 0u);
     sim::RunLoop::main().advance(2.0);

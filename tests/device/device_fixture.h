@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sim/io_registry.h"
+#include "platform/sim/lifetime.h"
 #include "platform/sim/object.h"
 #include "platform/sim/property_values.h"
 
@@ -15,10 +16,7 @@ protected:
     void SetUp() override { resetMachine(); }
     void TearDown() override { resetMachine(); }
 
-    static void resetMachine() {
-        sim::resetRegistry();
-        sim::Ledger::instance().reclaimAll();
-    }
+    static void resetMachine() { sim::bootMachine(); }
 
     // No registry reference held, no fault, and no object of the process
     // still alive: dictionaries, strings and numbers have all gone.

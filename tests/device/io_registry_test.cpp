@@ -1,5 +1,6 @@
 // The simulated registry itself: what the classifier's tests rely on it to
 // report faithfully.
+#include "platform/sim/faults.h"
 #include "platform/sim/io_registry.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ TEST_F(IoRegistryTest, EachCopyIsANewDictionaryOfTheCaller) {
     mac::CFRelease(first);
     mac::CFRelease(second);
 
-    sim::setCopyPropertiesFails(true);
+    sim::setFault(sim::Fault::propertyCopy, true);
     mac::CFMutableDictionaryRef failed = nullptr;
     EXPECT_NE(mac::IORegistryEntryCreateCFProperties(entry, &failed, mac::kCFAllocatorDefault, 0), mac::KERN_SUCCESS);
     EXPECT_EQ(failed, nullptr);
@@ -254,7 +255,7 @@ TEST_F(IoRegistryTest, NewProcessHoldsNoReferences) {
     lookUp(kept);
     const mac::io_service_t detached = lookUp(leaving);
     sim::unplugDevice(leaving);
-    sim::resetRegistryForNewProcess();
+    sim::forgetProcessReferences();
     EXPECT_EQ(sim::outstandingReferences(), 0u);
 
     // The plugged-in device stays; the ended process's rights do not.

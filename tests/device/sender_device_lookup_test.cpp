@@ -4,6 +4,7 @@
 
 #include "device/cadmouse_classifier.h"
 #include "device_fixture.h"
+#include "platform/sim/faults.h"
 
 namespace halvorin::testing {
 namespace {
@@ -90,13 +91,13 @@ TEST_F(SenderDeviceLookupTest, IdNamingNoEntryGivesNothing) {
 
 TEST_F(SenderDeviceLookupTest, FailingCopyGivesNothingAndReleasesTheDevice) {
     const std::uint64_t sender = plug(2);
-    sim::setCopyPropertiesFails(true);
+    sim::setFault(sim::Fault::propertyCopy, true);
     EXPECT_EQ(copySenderDeviceProperties(sender), nullptr);
     EXPECT_FALSE(isCadMouseSender(sender));
     EXPECT_EQ(sim::propertyCopies(), 2u);
     expectNothingHeld();
 
-    sim::setCopyPropertiesFails(false);
+    sim::setFault(sim::Fault::propertyCopy, false);
     EXPECT_TRUE(isCadMouseSender(sender));
     expectNothingHeld();
 }
@@ -125,7 +126,7 @@ TEST_F(SenderDeviceLookupTest, ManyCallsOverManyDevicesHoldNothing) {
     };
     std::size_t accepted = 0;
     for (int round = 0; round < 20; ++round) {
-        sim::setCopyPropertiesFails(round % 5 == 4);
+        sim::setFault(sim::Fault::propertyCopy, round % 5 == 4);
         for (std::uint64_t sender : senders) {
             accepted += isCadMouseSender(sender) ? 1 : 0;
         }

@@ -6,11 +6,11 @@
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
 #include "engine/remap_filter.h"
-#include "engine_fixture.h"
-#include "fake_classifier.h"
-#include "platform/sim/unified_log.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/fake_classifier.h"
+#include "platform/sim/log_control.h"
 
-namespace enginetest {
+namespace halvorin::testing {
 namespace {
 
 using CallbackAllocationTest = EngineTest;
@@ -46,4 +46,4 @@ TEST_F(CallbackAllocationTest, HeldDragAndReleaseAllocateNothing) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace halvorin::testing

@@ -9,6 +9,7 @@
 
 #include "agent/status_icon.h"
 #include "platform/sim/drawing_control.h"
+#include "platform/sim/lifetime.h"
 #include "platform/sim/object.h"
 
 namespace halvorin::testing {
@@ -30,9 +31,7 @@ protected:
                 icon = nullptr;
             }
         }
-        sim::setSymbolImagesAvailable(true);
-        sim::setImageCreationFails(false);
-        sim::Ledger::instance().reclaimAll();
+        sim::bootMachine();
     }
 
     // Ends the current turn: drains the pool and opens a fresh one.

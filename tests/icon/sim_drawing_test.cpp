@@ -3,6 +3,7 @@
 // symbol images.
 #include <functional>
 
+#include "platform/sim/faults.h"
 #include "tests/icon/icon_test_support.h"
 
 namespace halvorin::testing {
@@ -170,7 +171,7 @@ TEST_F(SimDrawing, AbsentThingsDrawNothing) {
     EXPECT_EQ(mac::imageWithSystemSymbolName(mac::constantString("keyboard"), nullptr), nullptr);
     EXPECT_EQ(mac::imageWithSymbolConfiguration(nullptr, mac::configurationWithPointSize(17.0, 0.0)),
               nullptr);
-    sim::setSymbolImagesAvailable(false);
+    sim::setFault(sim::Fault::symbolImages, true);
     EXPECT_EQ(mac::imageWithSystemSymbolName(mac::constantString("computermouse"), nullptr), nullptr);
 
     // Outside any drawing, the primitives draw nothing and do not fail.

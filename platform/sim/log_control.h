@@ -12,8 +12,9 @@ namespace sim {
 void setInfoLogging(bool on);
 bool infoLogging();
 
-// Calls of os_log_info so far, whether recorded or not: a caller that tests
-// os_log_info_enabled first makes none while the level is off.
+// Calls of os_log_info by the current process, whether recorded or not: a
+// caller that tests os_log_info_enabled first makes none while the level is
+// off.
 std::size_t infoMessageCalls();
 
 }  // namespace sim
