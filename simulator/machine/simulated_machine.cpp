@@ -4,9 +4,9 @@
 #include <limits>
 #include <variant>
 
-#include "agent/status_icon.h"
 #include "engine/quartz_event_services.h"
 #include "platform/sim/appkit_control.h"
+#include "platform/sim/drawing_control.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/io_registry.h"
 #include "platform/sim/journal.h"
@@ -78,14 +78,25 @@ sim::Fault faultOf(SetFailure::Call call) {
     return sim::Fault::tapCreate;
 }
 
+// What the status button shows, as someone looking at the menu bar would
+// tell: the icon is active when its picture has the solid mouse in it (the
+// right button filled), inactive otherwise.
 StatusView::Icon iconOf(mac::NSImageRef image) {
-    if (image != nullptr && image == halvorin::statusIconCache[1]) {
+    if (image == nullptr) {
+        return StatusView::Icon::none;
+    }
+    constexpr const char* kFilled = "computermouse.fill";
+    if (sim::imageSymbolName(image) == kFilled) {
         return StatusView::Icon::active;
     }
-    if (image != nullptr && image == halvorin::statusIconCache[0]) {
-        return StatusView::Icon::inactive;
+    const mac::NSSize size = sim::imageSize(image);
+    const sim::RecordedDrawing drawing = sim::recordDrawing(image, {{0.0, 0.0}, size});
+    for (const sim::DrawingRecord& record : drawing.ops) {
+        if (record.op == sim::DrawingRecord::Op::drawImage && record.imageName == kFilled) {
+            return StatusView::Icon::active;
+        }
     }
-    return StatusView::Icon::none;
+    return StatusView::Icon::inactive;
 }
 
 void showStatus(TranscriptSink& transcript) {
