@@ -21,12 +21,12 @@ void runPath(benchmark::State& state, Path path) {
         return;
     }
 
-    const std::size_t allocationsBefore = halvorin::support::allocationsSoFar();
+    const std::size_t allocationsBefore = halvorin::testing::allocationsSoFar();
     for (auto _ : state) {
         rig.prepare();
         rig.run();
     }
-    reportAllocations(state, halvorin::support::allocationsSoFar() - allocationsBefore);
+    reportAllocations(state, halvorin::testing::allocationsSoFar() - allocationsBefore);
 }
 
 void registerPaths() {

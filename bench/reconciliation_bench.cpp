@@ -69,11 +69,11 @@ void reconciliationTick(benchmark::State& state, bool held) {
         return;
     }
 
-    const std::size_t allocationsBefore = halvorin::support::allocationsSoFar();
+    const std::size_t allocationsBefore = halvorin::testing::allocationsSoFar();
     for (auto _ : state) {
         agent.tick();
     }
-    reportAllocations(state, halvorin::support::allocationsSoFar() - allocationsBefore);
+    reportAllocations(state, halvorin::testing::allocationsSoFar() - allocationsBefore);
 }
 
 // The one platform call of a tick that makes a new object: the tooltip, the
@@ -81,12 +81,12 @@ void reconciliationTick(benchmark::State& state, bool held) {
 void tooltipConcatenation(benchmark::State& state) {
     const mac::NSStringRef prefix = mac::constantString("Halvorin \u2014 ");
     const mac::NSStringRef stateText = mac::constantString("Enabled");
-    const std::size_t allocationsBefore = halvorin::support::allocationsSoFar();
+    const std::size_t allocationsBefore = halvorin::testing::allocationsSoFar();
     for (auto _ : state) {
         mac::AutoreleasePool pool;
         benchmark::DoNotOptimize(mac::stringByAppendingString(prefix, stateText));
     }
-    reportAllocations(state, halvorin::support::allocationsSoFar() - allocationsBefore);
+    reportAllocations(state, halvorin::testing::allocationsSoFar() - allocationsBefore);
 }
 BENCHMARK(tooltipConcatenation)->Name("checkStatus/floor-stringByAppendingString");
 

@@ -18,12 +18,12 @@ void cachedStatusIcon(benchmark::State& state) {
         halvorin::statusIconForState(true);
     }
     bool tapActive = false;
-    const std::size_t allocationsBefore = halvorin::support::allocationsSoFar();
+    const std::size_t allocationsBefore = halvorin::testing::allocationsSoFar();
     for (auto _ : state) {
         benchmark::DoNotOptimize(halvorin::statusIconForState(tapActive));
         tapActive = !tapActive;
     }
-    reportAllocations(state, halvorin::support::allocationsSoFar() - allocationsBefore);
+    reportAllocations(state, halvorin::testing::allocationsSoFar() - allocationsBefore);
 
     sim::bootMachine();
     simulator::machine::resetAgentProcessState();

@@ -25,6 +25,8 @@
 
 namespace {
 
+namespace scenario = simulator::scenario;
+
 constexpr const char* kName = "fuzz.scenario";
 
 [[noreturn]] void fail(const std::string& what, std::string_view input) {

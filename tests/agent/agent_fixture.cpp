@@ -11,6 +11,7 @@
 #include "platform/sim/window_server.h"
 #include "simulator/machine/process_start.h"
 #include "simulator/machine/transcript_format.h"
+#include "tests/support/test_devices.h"
 
 namespace halvorin::testing {
 
@@ -47,16 +48,6 @@ std::string line(const sim::Observation& o) {
         case What::processExited: return "exit: " + std::to_string(o.exitStatus);
     }
     return "?";
-}
-
-sim::DeviceSetup cadMouse() {
-    sim::DeviceSetup device;
-    device.properties = {{"Manufacturer", "3Dconnexion"},
-                       {"Product", "CadMouse Pro Wireless"},
-                       {"Transport", "USB"},
-                       {"PrimaryUsagePage", 1},
-                       {"PrimaryUsage", 2}};
-    return device;
 }
 
 }  // namespace
@@ -136,7 +127,9 @@ bool AgentTest::choose(int row) {
 
 std::uint64_t AgentTest::plugCadMouse() {
     std::string error;
-    const std::uint64_t sender = sim::plugDevice(cadMouse(), &error);
+    sim::DeviceSetup device;
+    device.properties = cadMouse();
+    const std::uint64_t sender = sim::plugDevice(device, &error);
     EXPECT_NE(sender, 0u) << error;
     return sender;
 }

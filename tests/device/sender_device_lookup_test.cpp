@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "device/cadmouse_classifier.h"
-#include "device_fixture.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/test_devices.h"
 #include "platform/sim/faults.h"
 
 namespace halvorin::testing {
 namespace {
 
-class SenderDeviceLookupTest : public DeviceTest {
+class SenderDeviceLookupTest : public MachineTest {
 protected:
-    static std::uint64_t plug(int depth, sim::PropertyList properties = cadMouseProperties()) {
+    static std::uint64_t plug(int depth, sim::PropertyList properties = cadMouse()) {
         sim::DeviceSetup setup;
         setup.depth = depth;
         setup.properties = std::move(properties);
@@ -31,7 +32,7 @@ protected:
 TEST_F(SenderDeviceLookupTest, FindsTheHidDeviceUpToElevenStepsAbove) {
     for (int depth : {0, 1, 2, 5, 11}) {
         SCOPED_TRACE("depth " + std::to_string(depth));
-        resetMachine();
+        sim::bootMachine();
         const std::uint64_t sender = plug(depth);
         const std::uint64_t hidDevice = sim::deviceChain(sender).at(static_cast<std::size_t>(depth));
 

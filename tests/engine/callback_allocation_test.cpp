@@ -29,7 +29,7 @@ TEST_F(CallbackAllocationTest, HeldDragAndReleaseAllocateNothing) {
 
     std::size_t allocations = 0;
     {
-        halvorin::support::AllocationCount count;
+        halvorin::testing::AllocationCount count;
         for (const OwnedEvent& drag : drags) {
             halvorin::remapTapCallback(nullptr, mac::kCGEventRightMouseDragged, drag.get(), nullptr);
         }

@@ -67,7 +67,7 @@ TEST_F(HeldButtonReleaseTest, PostsOneReleaseWhereTheCursorIsNow) {
 }
 
 TEST_F(HeldButtonReleaseTest, WithoutHolderNothingIsMade) {
-    halvorin::support::AllocationCount allocations;
+    halvorin::testing::AllocationCount allocations;
     halvorin::releaseHeldMiddleButton();
     EXPECT_EQ(allocations.count(), 0u);
     EXPECT_EQ(sim::Journal::instance().size(), 0u);

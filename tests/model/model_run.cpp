@@ -18,7 +18,7 @@
 #include "simulator/machine/simulated_machine.h"
 #include "simulator/machine/transcript_format.h"
 
-namespace model {
+namespace halvorin::testing {
 
 namespace {
 
@@ -389,4 +389,4 @@ private:
 
 RunResult runSteps(const std::vector<Step>& steps) { return Run(steps).go(); }
 
-}  // namespace model
+}  // namespace halvorin::testing

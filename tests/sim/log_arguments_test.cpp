@@ -11,6 +11,7 @@
 #include "engine/unified_log.h"
 #include "platform/sim/journal.h"
 
+namespace halvorin::testing {
 namespace {
 
 std::string captured(const char* format, ...) {
@@ -93,3 +94,4 @@ TEST(LogArguments, JournalFormatsWhenRead) {
 }
 
 }  // namespace
+}  // namespace halvorin::testing

@@ -34,11 +34,11 @@ constexpr std::size_t kPlain = alignof(std::max_align_t);
 
 }  // namespace
 
-namespace halvorin::support {
+namespace halvorin::testing {
 
 std::size_t allocationsSoFar() { return allocations; }
 
-}  // namespace halvorin::support
+}  // namespace halvorin::testing
 
 void* operator new(std::size_t size) { return allocateOrThrow(size, kPlain); }
 void* operator new[](std::size_t size) { return allocateOrThrow(size, kPlain); }

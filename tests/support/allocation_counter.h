@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace halvorin::support {
+namespace halvorin::testing {
 
 // Allocations since the program started; never reset. Counting costs one
 // add, so the count can stay on in benchmarks.
@@ -25,4 +25,4 @@ private:
     std::size_t start_;
 };
 
-}  // namespace halvorin::support
+}  // namespace halvorin::testing

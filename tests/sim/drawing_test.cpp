@@ -2,14 +2,37 @@
 // graphics state and its clip, clearing, coordinates, nested images and
 // symbol images.
 #include <functional>
+#include <optional>
 
+#include "agent/appkit_services.h"
+#include "platform/sim/drawing_control.h"
 #include "platform/sim/faults.h"
-#include "tests/icon/icon_test_support.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/pixel_probe.h"
 
 namespace halvorin::testing {
 namespace {
 
-using SimDrawing = IconTest;
+// Each test draws inside a pool, as a turn of the run loop does.
+class SimDrawing : public MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        pool_.emplace();
+    }
+    void TearDown() override {
+        pool_.reset();
+        MachineTest::TearDown();
+    }
+    // Ends the current turn: drains the pool and opens a fresh one.
+    void drainPool() {
+        pool_.reset();
+        pool_.emplace();
+    }
+
+private:
+    std::optional<mac::AutoreleasePool> pool_;
+};
 
 constexpr mac::NSCompositingOperation sourceOver = 2;
 

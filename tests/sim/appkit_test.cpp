@@ -13,6 +13,7 @@
 #include "platform/sim/object.h"
 #include "platform/sim/run_loop.h"
 
+namespace halvorin::testing {
 namespace {
 
 using mac::Selector;
@@ -445,3 +446,4 @@ TEST_F(AppKitSim, TrustOutlivesTheProcessButItsQueriesDoNot) {
 }
 
 }  // namespace
+}  // namespace halvorin::testing

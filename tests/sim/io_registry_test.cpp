@@ -9,12 +9,12 @@
 #include <string>
 
 #include "device/io_kit.h"
-#include "device_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace halvorin::testing {
 namespace {
 
-class IoRegistryTest : public DeviceTest {
+class IoRegistryTest : public MachineTest {
 protected:
     static mac::io_service_t lookUp(std::uint64_t id) {
         return mac::IOServiceGetMatchingService(mac::kIOMainPortDefault, mac::IORegistryEntryIDMatching(id));

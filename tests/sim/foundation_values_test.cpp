@@ -6,23 +6,23 @@
 #include <limits>
 #include <optional>
 
-#include "device_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace halvorin::testing {
 namespace {
 
 // Each test runs inside a pool, as the classifier's callers do; strings it
 // makes are autoreleased into it.
-class FoundationValuesTest : public DeviceTest {
+class FoundationValuesTest : public MachineTest {
 protected:
     void SetUp() override {
-        DeviceTest::SetUp();
+        MachineTest::SetUp();
         pool_.emplace();
     }
     void TearDown() override {
         pool_.reset();
         expectNothingHeld();
-        DeviceTest::TearDown();
+        MachineTest::TearDown();
     }
 
     static mac::NSStringRef string(std::u16string text) {

@@ -16,6 +16,7 @@
 #include "platform/sim/journal.h"
 #include "platform/sim/object.h"
 
+namespace halvorin::testing {
 namespace {
 
 class DefaultsStore : public ::testing::Test {
@@ -99,9 +100,9 @@ TEST_F(DefaultsStore, ValueSurvivesInTheFileAndNothingElseIsLeftBehind) {
     // A later run of the simulator.
     sim::useInMemoryDefaults();
     EXPECT_FALSE(stored());
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     sim::useDefaultsFile(path);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(stored());
     EXPECT_EQ(sim::defaultsSnapshot(), (std::map<std::string, bool>{{"other", false}, {"remappingDisabled", true}}));
 }
@@ -124,13 +125,13 @@ TEST_F(DefaultsStore, DamagedFileReadsEmptyWithOneReportAndIsKeptAside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write(c.text);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         sim::useDefaultsFile(path);
         EXPECT_FALSE(stored());
         EXPECT_TRUE(sim::defaultsSnapshot().empty());
         store(true);
         store(false);
-        const std::string report = testing::internal::GetCapturedStderr();
+        const std::string report = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
         EXPECT_NE(report.find(path), std::string::npos) << report;
         EXPECT_NE(report.find(c.where), std::string::npos) << report;
@@ -146,19 +147,19 @@ TEST_F(DefaultsStore, DamagedFileReadsEmptyWithOneReportAndIsKeptAside) {
 }
 
 TEST_F(DefaultsStore, MissingFileReadsEmptyWithoutComplaint) {
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     sim::useDefaultsFile(path);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(sim::defaultsSnapshot().empty());
     EXPECT_TRUE(files().empty());
 }
 
 TEST_F(DefaultsStore, UnwritableFileKeepsTheValueForTheRunAndSaysWhy) {
     const std::string nowhere = directory + "/missing-directory/defaults.txt";
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     sim::useDefaultsFile(nowhere);
     store(true);
-    const std::string report = testing::internal::GetCapturedStderr();
+    const std::string report = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(report.find(nowhere), std::string::npos) << report;
     EXPECT_NE(report.find("cannot write"), std::string::npos) << report;
     EXPECT_TRUE(stored());
@@ -172,3 +173,4 @@ TEST_F(DefaultsStore, KeyThatCannotBeAFileLineIsRefused) {
 }
 
 }  // namespace
+}  // namespace halvorin::testing

@@ -1,5 +1,6 @@
-// A clean simulated machine for every device test, and the checks that the
-// classifier left nothing behind in the registry or among the objects.
+// A freshly booted simulated machine for every test, and the check that
+// what the test ran left nothing behind in the registry or among the
+// objects.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,16 +8,13 @@
 #include "platform/sim/io_registry.h"
 #include "platform/sim/lifetime.h"
 #include "platform/sim/object.h"
-#include "platform/sim/property_values.h"
 
 namespace halvorin::testing {
 
-class DeviceTest : public ::testing::Test {
+class MachineTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetMachine(); }
-    void TearDown() override { resetMachine(); }
-
-    static void resetMachine() { sim::bootMachine(); }
+    void SetUp() override { sim::bootMachine(); }
+    void TearDown() override { sim::bootMachine(); }
 
     // No registry reference held, no fault, and no object of the process
     // still alive: dictionaries, strings and numbers have all gone.
@@ -30,16 +28,5 @@ protected:
         EXPECT_EQ(ledger.autoreleasedWithoutPool(), 0u);
     }
 };
-
-// A CadMouse on USB, as its HID device describes itself.
-inline sim::PropertyList cadMouseProperties() {
-    return {
-        {"Manufacturer", "3Dconnexion"},
-        {"Product", "CadMouse"},
-        {"Transport", "USB"},
-        {"PrimaryUsagePage", 1},
-        {"PrimaryUsage", 2},
-    };
-}
 
 }  // namespace halvorin::testing
