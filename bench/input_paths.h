@@ -8,10 +8,10 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/process_state.h"
-#include "engine/remap_filter.h"
 #include "bench/floor_reference.h"
 #include "bench/simulated_desk.h"
+#include "engine/process_state.h"
+#include "engine/remap_filter.h"
 #include "platform/sim/quartz_event.h"
 
 namespace bench {

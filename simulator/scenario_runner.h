@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "simulator/scenario/diagnostic.h"
 #include "simulator/machine.h"
+#include "simulator/scenario/diagnostic.h"
 #include "simulator/scenario/reader.h"
 
 namespace simulator {

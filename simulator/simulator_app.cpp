@@ -6,10 +6,10 @@
 
 #include "host/atomic_file.h"
 #include "simulator/command_line.h"
-#include "simulator/scenario/diagnostic.h"
-#include "simulator/scenario/expected_lines.h"
 #include "simulator/file_io.h"
 #include "simulator/realtime_loop.h"
+#include "simulator/scenario/diagnostic.h"
+#include "simulator/scenario/expected_lines.h"
 #include "simulator/scenario/reader.h"
 #include "simulator/scenario_runner.h"
 

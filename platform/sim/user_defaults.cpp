@@ -17,8 +17,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/sim/appkit_objects.h"
 #include "host/atomic_file.h"
+#include "platform/sim/appkit_objects.h"
 #include "platform/sim/journal.h"
 #include "platform/sim/machine_state.h"
 #include "platform/sim/string.h"

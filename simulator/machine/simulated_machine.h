@@ -6,8 +6,8 @@
 #include <chrono>
 #include <memory>
 
-#include "simulator/machine/agent_process.h"
 #include "simulator/machine.h"
+#include "simulator/machine/agent_process.h"
 
 namespace simulator::machine {
 

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "simulator/scenario/diagnostic.h"
 #include "simulator/scenario/command.h"
+#include "simulator/scenario/diagnostic.h"
 #include "simulator/scenario/lexer.h"
 
 namespace simulator::scenario {

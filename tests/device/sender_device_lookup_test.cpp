@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "device/cadmouse_classifier.h"
+#include "platform/sim/faults.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/test_devices.h"
-#include "platform/sim/faults.h"
 
 namespace halvorin::testing {
 namespace {

@@ -2,13 +2,13 @@
 // and its release must not touch the heap, logging included.
 #include <gtest/gtest.h>
 
-#include "tests/support/allocation_counter.h"
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
 #include "engine/remap_filter.h"
+#include "platform/sim/log_control.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/fake_classifier.h"
-#include "platform/sim/log_control.h"
+#include "tests/support/allocation_counter.h"
 
 namespace halvorin::testing {
 namespace {

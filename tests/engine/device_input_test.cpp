@@ -4,10 +4,10 @@
 
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
-#include "tests/engine/engine_fixture.h"
-#include "tests/engine/fake_classifier.h"
 #include "platform/sim/run_loop.h"
 #include "platform/sim/window_server.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/fake_classifier.h"
 
 namespace halvorin::testing {
 namespace {

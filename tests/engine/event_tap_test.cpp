@@ -4,12 +4,12 @@
 
 #include "engine/held_button_release.h"
 #include "engine/process_state.h"
+#include "platform/sim/faults.h"
+#include "platform/sim/log_control.h"
+#include "platform/sim/run_loop.h"
+#include "platform/sim/window_server.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/fake_classifier.h"
-#include "platform/sim/faults.h"
-#include "platform/sim/run_loop.h"
-#include "platform/sim/log_control.h"
-#include "platform/sim/window_server.h"
 
 namespace halvorin::testing {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sim/faults.h"
-#include "tests/support/allocation_counter.h"
 #include "engine/process_state.h"
-#include "tests/engine/engine_fixture.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/quartz_event.h"
 #include "platform/sim/window_server.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/support/allocation_counter.h"
 
 namespace halvorin::testing {
 namespace {

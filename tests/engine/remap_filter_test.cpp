@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/process_state.h"
+#include "platform/sim/log_control.h"
+#include "platform/sim/quartz_event.h"
+#include "platform/sim/window_server.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/fake_classifier.h"
-#include "platform/sim/quartz_event.h"
-#include "platform/sim/log_control.h"
-#include "platform/sim/window_server.h"
 
 namespace halvorin::testing {
 namespace {

@@ -12,11 +12,11 @@
 #include "platform/sim/journal.h"
 #include "platform/sim/object.h"
 #include "platform/sim/window_server.h"
-#include "tests/model/agent_model.h"
-#include "simulator/scenario/reader.h"
-#include "simulator/scenario_runner.h"
 #include "simulator/machine/simulated_machine.h"
 #include "simulator/machine/transcript_format.h"
+#include "simulator/scenario/reader.h"
+#include "simulator/scenario_runner.h"
+#include "tests/model/agent_model.h"
 
 namespace halvorin::testing {
 

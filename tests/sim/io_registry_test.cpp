@@ -1,6 +1,5 @@
 // The simulated registry itself: what the classifier's tests rely on it to
 // report faithfully.
-#include "platform/sim/faults.h"
 #include "platform/sim/io_registry.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "device/io_kit.h"
+#include "platform/sim/faults.h"
 #include "tests/support/machine_fixture.h"
 
 namespace halvorin::testing {

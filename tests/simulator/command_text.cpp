@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "simulator/scenario/text_escape.h"
 #include "simulator/machine/transcript_format.h"
+#include "simulator/scenario/text_escape.h"
 
 namespace halvorin::testing {
 

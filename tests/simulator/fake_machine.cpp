@@ -1,7 +1,7 @@
 #include "tests/simulator/fake_machine.h"
 
-#include "tests/simulator/command_text.h"
 #include "simulator/machine/transcript_format.h"
+#include "tests/simulator/command_text.h"
 
 namespace halvorin::testing {
 

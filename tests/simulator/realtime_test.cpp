@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/simulator/app_fixture.h"
 #include "simulator/scenario/lexer.h"
+#include "tests/simulator/app_fixture.h"
 
 namespace halvorin::testing {
 

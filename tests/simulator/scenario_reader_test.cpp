@@ -6,8 +6,8 @@
 #include <string>
 #include <variant>
 
-#include "tests/simulator/command_text.h"
 #include "simulator/scenario/parser.h"
+#include "tests/simulator/command_text.h"
 
 namespace halvorin::testing {
 

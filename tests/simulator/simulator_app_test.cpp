@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/simulator/app_fixture.h"
 #include "simulator/command_line.h"
+#include "tests/simulator/app_fixture.h"
 
 namespace halvorin::testing {
 
