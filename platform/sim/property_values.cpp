@@ -21,19 +21,6 @@ void releaseHeld(Object* object) {
     }
 }
 
-// FNV-1a over the length and the first and last four code units: enough to
-// tell property names apart ("MaxInputReportSize", "MaxOutputReportSize"),
-// and a fixed handful of instructions whatever their length.
-std::size_t keyHash(std::u16string_view key) {
-    std::uint32_t hash = (2166136261u ^ static_cast<std::uint32_t>(key.size())) * 16777619u;
-    const std::size_t ends = key.size() < 4 ? key.size() : 4;
-    for (std::size_t i = 0; i < ends; ++i) {
-        hash = (hash ^ key[i]) * 16777619u;
-        hash = (hash ^ key[key.size() - 1 - i]) * 16777619u;
-    }
-    return hash;
-}
-
 }  // namespace
 
 // Equal code units, compared as memory: char_traits<char16_t> compares one
@@ -95,10 +82,7 @@ void Dictionary::set(std::string_view keyUtf8, Object* value) {
 }
 
 Object* Dictionary::find(std::u16string_view key) const {
-    if (sharedUnchanged_) {
-        return shared_->find(key);
-    }
-    for (const auto& [entryKey, value] : entries_) {
+    for (const auto& [entryKey, value] : entries()) {
         if (sameText(entryKey->text(), key)) {
             return value;
         }
@@ -197,29 +181,6 @@ SharedProperties::SharedProperties(const PropertyList& properties) {
             entries_.emplace_back(key, object);
         }
     }
-    std::size_t size = 4;
-    while (size < 2 * entries_.size()) {
-        size *= 2;
-    }
-    slots_.assign(size, 0);
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        std::size_t slot = keyHash(entries_[i].first->text()) & (size - 1);
-        while (slots_[slot] != 0) {
-            slot = (slot + 1) & (size - 1);
-        }
-        slots_[slot] = static_cast<std::uint32_t>(i + 1);
-    }
-}
-
-Object* SharedProperties::find(std::u16string_view key) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = keyHash(key) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-        const auto& [entryKey, value] = entries_[slots_[slot] - 1];
-        if (sameText(entryKey->text(), key)) {
-            return value;
-        }
-    }
-    return nullptr;
 }
 
 SharedProperties::~SharedProperties() {
