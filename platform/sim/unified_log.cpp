@@ -61,8 +61,8 @@ void os_log_info(os_log_t log, const char* format, ...) {
     if (!sim::infoLogging()) {
         return;
     }
-    // Called from the event-tap callback: as on the platform, the message
-    // is kept as its arguments and formatted only when someone reads it.
+    // Called from the event-tap callback: formatted into the journal's ring,
+    // which allocates nothing.
     va_list arguments;
     va_start(arguments, format);
     sim::Journal::instance().recordLogMessage(handle->category().c_str(), format, arguments);
