@@ -29,10 +29,6 @@ bool sameText(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
-namespace {
-
-}  // namespace
-
 Dictionary::Dictionary(std::shared_ptr<const SharedProperties> shared)
     : Object(Kind::dictionary), shared_(std::move(shared)) {
     sharedUnchanged_ = shared_ != nullptr;
@@ -91,14 +87,6 @@ Object* Dictionary::find(std::u16string_view key) const {
 }
 
 Object* Dictionary::find(std::string_view keyUtf8) const { return find(utf16FromUtf8(keyUtf8)); }
-
-Dictionary* Dictionary::copy() const {
-    auto* duplicate = new Dictionary;
-    for (const auto& [key, value] : entries()) {
-        duplicate->set(key, value);
-    }
-    return duplicate;
-}
 
 Number* Number::newInteger(std::int64_t value) {
     return new Number(Type::integer, value, static_cast<double>(value));

@@ -50,10 +50,6 @@ public:
     std::size_t size() const { return entries().size(); }
     const std::vector<std::pair<String*, Object*>>& entries() const;
 
-    // A new dictionary (one reference, the caller's) holding the same keys
-    // and values; the values are immutable, so they are shared, not copied.
-    Dictionary* copy() const;
-
 private:
     std::vector<std::pair<String*, Object*>> entries_;
     std::shared_ptr<const SharedProperties> shared_;
