@@ -2,32 +2,53 @@
 
 #include <charconv>
 
+#include "simulator/scenario/parser.h"
+
 namespace simulator {
 
+namespace {
+
+// Where the second column of the help begins.
+constexpr std::size_t kColumn = 20;
+
+}  // namespace
+
 std::string usageText() {
-    return "usage: halvorin-sim [--defaults FILE] [FILE | -]\n"
-           "       halvorin-sim [--defaults FILE] --check FILE...\n"
-           "       halvorin-sim [--defaults FILE] --update FILE...\n"
-           "       halvorin-sim [--defaults FILE] --realtime [FILE | -]\n"
-           "       halvorin-sim --icons DIR [--scale N]\n"
-           "       halvorin-sim --help\n"
-           "\n"
-           "Runs the Halvorin agent on a simulated macOS, driven by a scenario.\n"
-           "\n"
-           "  FILE, -           run the scenario (standard input for - or none) on\n"
-           "                    virtual time and print its transcript\n"
-           "  --check FILE...   run each scenario and compare its transcript with the\n"
-           "                    expected lines written in it; exit 1 if any differs\n"
-           "  --update FILE...  run each scenario and rewrite its expected lines\n"
-           "  --realtime        run on wall-clock time, taking commands from standard\n"
-           "                    input as they arrive (or from FILE)\n"
-           "  --icons DIR       write status-icon-inactive.png and status-icon-active.png\n"
-           "  --scale N         pixels a point for --icons, 1 to 64 (default 2)\n"
-           "  --defaults FILE   keep the simulated user defaults in FILE across runs\n"
-           "  --help            show this text\n"
-           "\n"
-           "Exit status: 0 on success, 1 when --check finds a difference, 2 on a\n"
-           "scenario error, a usage error or a file that cannot be read or written.\n";
+    std::string text =
+        "usage: halvorin-sim [--defaults FILE] [FILE | -]\n"
+        "       halvorin-sim [--defaults FILE] --check FILE...\n"
+        "       halvorin-sim [--defaults FILE] --update FILE...\n"
+        "       halvorin-sim [--defaults FILE] --realtime [FILE | -]\n"
+        "       halvorin-sim --icons DIR [--scale N]\n"
+        "       halvorin-sim --help\n"
+        "\n"
+        "Runs the Halvorin agent on a simulated macOS, driven by a scenario.\n"
+        "\n"
+        "  FILE, -           run the scenario (standard input for - or none) on\n"
+        "                    virtual time and print its transcript\n"
+        "  --check FILE...   run each scenario and compare its transcript with the\n"
+        "                    expected lines written in it; exit 1 if any differs\n"
+        "  --update FILE...  run each scenario and rewrite its expected lines\n"
+        "  --realtime        run on wall-clock time, taking commands from standard\n"
+        "                    input as they arrive (or from FILE)\n"
+        "  --icons DIR       write status-icon-inactive.png and status-icon-active.png\n"
+        "  --scale N         pixels a point for --icons, 1 to 64 (default 2)\n"
+        "  --defaults FILE   keep the simulated user defaults in FILE across runs\n"
+        "  --help            show this text\n"
+        "\n";
+    text += "Scenario commands, one a line (docs/simulator.md has the whole language):\n";
+    for (const scenario::CommandUsage& command : scenario::commandUsages()) {
+        // The usage in the first column, what it does beside it, or under
+        // it when the usage is too long.
+        std::string line = "  " + std::string(command.usage);
+        line += line.size() < kColumn ? std::string(kColumn - line.size(), ' ') : "\n" + std::string(kColumn, ' ');
+        text += line + std::string(command.what) + "\n";
+    }
+    text +=
+        "\n"
+        "Exit status: 0 on success, 1 when --check finds a difference, 2 on a\n"
+        "scenario error, a usage error or a file that cannot be read or written.\n";
+    return text;
 }
 
 std::variant<Options, std::string> parseCommandLine(const std::vector<std::string>& arguments) {

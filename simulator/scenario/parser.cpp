@@ -319,6 +319,113 @@ Value parseValue(const Atom& atom) {
                       word + "'"};
 }
 
+namespace {
+
+Command parseUnplug(Arguments& arguments) {
+    UnplugDevice unplug{arguments.word("the device's name"), 0};
+    arguments.finish();
+    return unplug;
+}
+
+Command parseTrust(Arguments& arguments) {
+    SetTrust trust{onOff(arguments)};
+    arguments.finish();
+    return trust;
+}
+
+Command parseFail(Arguments& arguments) {
+    SetFailure failure;
+    failure.call = static_cast<SetFailure::Call>(arguments.choice(
+        "tap-create, current-event or mouse-event", {"tap-create", "current-event", "mouse-event"}));
+    failure.failing = onOff(arguments);
+    arguments.finish();
+    return failure;
+}
+
+Command parseLog(Arguments& arguments) {
+    arguments.choice("info", {"info"});
+    SetInfoLogging logging{onOff(arguments)};
+    arguments.finish();
+    return logging;
+}
+
+Command parseSignal(Arguments& arguments) {
+    SendSignal signal{arguments.choice("TERM or INT", {"TERM", "INT"}) == 0 ? SendSignal::Which::term
+                                                                          : SendSignal::Which::interrupt};
+    arguments.finish();
+    return signal;
+}
+
+Command parseWait(Arguments& arguments) {
+    const NumberText seconds = positionalNumber(arguments, "SECONDS");
+    if (seconds.negative) arguments.fail("cannot wait a negative time (" + std::string(seconds.spelling) + ")");
+    Wait wait{toDouble(seconds, "SECONDS")};
+    arguments.finish();
+    return wait;
+}
+
+Command parseShow(Arguments& arguments) {
+    if (arguments.done()) return Show{Show::What::status};
+    const std::size_t what = arguments.choice("tap or defaults", {"tap", "defaults"});
+    arguments.finish();
+    return Show{what == 0 ? Show::What::tap : Show::What::defaults};
+}
+
+// A command that takes no arguments.
+template <auto kCommand>
+Command without(Arguments& arguments) {
+    arguments.finish();
+    return kCommand;
+}
+
+template <MouseInput::Action kAction>
+Command mouse(Arguments& arguments) {
+    return parseMouse(arguments, kAction);
+}
+
+struct CommandSyntax {
+    CommandUsage usage;
+    Command (*parse)(Arguments& arguments);
+};
+
+// Every command of the language, in the order --help lists them.
+constexpr CommandSyntax kCommands[] = {
+    {{"device", "device NAME [sender=ID] [depth=D|none] [KEY=VALUE ...]", "plug in a pointing device"},
+     parseDevice},
+    {{"unplug", "unplug NAME", "unplug a device"}, parseUnplug},
+    {{"trust", "trust on|off", "trust the agent for Accessibility, or not"}, parseTrust},
+    {{"defaults", "defaults KEY=true|false|absent", "change the stored user defaults"}, parseDefaults},
+    {{"cursor", "cursor X Y [flags=HEX]", "move the cursor, with these modifier flags"}, parseCursor},
+    {{"fail", "fail tap-create|current-event|mouse-event on|off", "make the agent's own call fail"},
+     parseFail},
+    {{"log", "log info on|off", "record informational log messages, or not"}, parseLog},
+    {{"launch", "launch", "start the agent"}, without<Launch{}>},
+    {{"signal", "signal TERM|INT", "send the agent a signal"}, parseSignal},
+    {{"wait", "wait SECONDS", "let time pass"}, parseWait},
+    {{"menu", "menu open|close|ROW", "open or close the status menu, or choose a row"}, parseMenu},
+    {{"quit", "quit", "the same as menu quit"}, without<Menu{Menu::Action::choose, kRowQuit}>},
+    {{"down", "down NAME|sender=ID [button=N] [pid=P]", "a right mouse down from a device"},
+     mouse<MouseInput::Action::down>},
+    {{"drag", "drag NAME|sender=ID [button=N] [pid=P]", "a right mouse dragged from a device"},
+     mouse<MouseInput::Action::drag>},
+    {{"up", "up NAME|sender=ID [button=N] [pid=P]", "a right mouse up from a device"}, mouse<MouseInput::Action::up>},
+    {{"tap-timeout", "tap-timeout", "the system disables the tap: its callback was too slow"},
+     without<DisableTap{DisableTap::Cause::timeout}>},
+    {{"tap-user-input", "tap-user-input", "the system disables the tap by user input"},
+     without<DisableTap{DisableTap::Cause::userInput}>},
+    {{"show", "show [tap|defaults]", "print the status item and its menu, the tap or the defaults"}, parseShow},
+};
+
+}  // namespace
+
+std::vector<CommandUsage> commandUsages() {
+    std::vector<CommandUsage> usages;
+    for (const CommandSyntax& command : kCommands) {
+        usages.push_back(command.usage);
+    }
+    return usages;
+}
+
 Command parseCommand(const std::vector<Argument>& all) {
     if (all.empty()) throw SyntaxError{"expected a command"};
     const Argument& first = all[0];
@@ -326,90 +433,11 @@ Command parseCommand(const std::vector<Argument>& all) {
         throw SyntaxError{"expected a command, not " + describe(first)};
     }
     const std::string& name = first.key.text;
-
-    auto noArguments = [&](Command command) -> Command {
-        Arguments(all, name).finish();
-        return command;
-    };
-
-    if (name == "device") {
-        Arguments arguments(all, "device NAME [sender=ID] [depth=D|none] [KEY=VALUE ...]");
-        return parseDevice(arguments);
-    }
-    if (name == "unplug") {
-        Arguments arguments(all, "unplug NAME");
-        UnplugDevice unplug{arguments.word("the device's name"), 0};
-        arguments.finish();
-        return unplug;
-    }
-    if (name == "trust") {
-        Arguments arguments(all, "trust on|off");
-        SetTrust trust{onOff(arguments)};
-        arguments.finish();
-        return trust;
-    }
-    if (name == "defaults") {
-        Arguments arguments(all, "defaults KEY=true|false|absent");
-        return parseDefaults(arguments);
-    }
-    if (name == "cursor") {
-        Arguments arguments(all, "cursor X Y [flags=HEX]");
-        return parseCursor(arguments);
-    }
-    if (name == "fail") {
-        Arguments arguments(all, "fail tap-create|current-event|mouse-event on|off");
-        SetFailure failure;
-        failure.call = static_cast<SetFailure::Call>(
-            arguments.choice("tap-create, current-event or mouse-event",
-                             {"tap-create", "current-event", "mouse-event"}));
-        failure.failing = onOff(arguments);
-        arguments.finish();
-        return failure;
-    }
-    if (name == "log") {
-        Arguments arguments(all, "log info on|off");
-        arguments.choice("info", {"info"});
-        SetInfoLogging logging{onOff(arguments)};
-        arguments.finish();
-        return logging;
-    }
-    if (name == "launch") return noArguments(Launch{});
-    if (name == "signal") {
-        Arguments arguments(all, "signal TERM|INT");
-        SendSignal signal{arguments.choice("TERM or INT", {"TERM", "INT"}) == 0
-                              ? SendSignal::Which::term
-                              : SendSignal::Which::interrupt};
-        arguments.finish();
-        return signal;
-    }
-    if (name == "wait") {
-        Arguments arguments(all, "wait SECONDS");
-        const NumberText seconds = positionalNumber(arguments, "SECONDS");
-        if (seconds.negative) arguments.fail("cannot wait a negative time (" + std::string(seconds.spelling) + ")");
-        Wait wait{toDouble(seconds, "SECONDS")};
-        arguments.finish();
-        return wait;
-    }
-    if (name == "menu") {
-        Arguments arguments(all, "menu open|close|ROW");
-        return parseMenu(arguments);
-    }
-    if (name == "quit") return noArguments(Menu{Menu::Action::choose, kRowQuit});
-    if (name == "down" || name == "drag" || name == "up") {
-        Arguments arguments(all, name + " NAME|sender=ID [button=N] [pid=P]");
-        const auto action = name == "down"   ? MouseInput::Action::down
-                            : name == "drag" ? MouseInput::Action::drag
-                                             : MouseInput::Action::up;
-        return parseMouse(arguments, action);
-    }
-    if (name == "tap-timeout") return noArguments(DisableTap{DisableTap::Cause::timeout});
-    if (name == "tap-user-input") return noArguments(DisableTap{DisableTap::Cause::userInput});
-    if (name == "show") {
-        Arguments arguments(all, "show [tap|defaults]");
-        if (arguments.done()) return Show{Show::What::status};
-        const std::size_t what = arguments.choice("tap or defaults", {"tap", "defaults"});
-        arguments.finish();
-        return Show{what == 0 ? Show::What::tap : Show::What::defaults};
+    for (const CommandSyntax& command : kCommands) {
+        if (name == command.usage.name) {
+            Arguments arguments(all, std::string(command.usage.usage));
+            return command.parse(arguments);
+        }
     }
     throw SyntaxError{"unknown command '" + name + "'"};
 }
