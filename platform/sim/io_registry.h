@@ -75,9 +75,9 @@ std::size_t staleHandleUses();
 // sim::endProcess.
 void forgetProcessReferences();
 
-// The registry of a machine that has just booted: no entries, no
-// references, counters at zero, fresh IDs starting over. Part of
-// sim::bootMachine.
+// The registry alone as on a machine that has just booted: no entries, no
+// references, counters at zero, fresh IDs starting over; the rest of the
+// machine, and the objects the process holds, stay as they are.
 void resetRegistry();
 
 }  // namespace sim

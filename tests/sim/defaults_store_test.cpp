@@ -14,6 +14,7 @@
 #include "agent/appkit_services.h"
 #include "platform/sim/appkit_control.h"
 #include "platform/sim/journal.h"
+#include "platform/sim/lifetime.h"
 #include "platform/sim/object.h"
 
 namespace halvorin::testing {
@@ -26,16 +27,14 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         directory = pattern;
         path = directory + "/defaults.txt";
-        sim::useInMemoryDefaults();
-        sim::Journal::instance().clear();
+        sim::bootMachine();
     }
     void TearDown() override {
-        sim::useInMemoryDefaults();
+        sim::bootMachine();
         for (const std::string& name : files()) {
             ::unlink((directory + "/" + name).c_str());
         }
         ::rmdir(directory.c_str());
-        sim::Journal::instance().clear();
     }
 
     std::vector<std::string> files() const {
