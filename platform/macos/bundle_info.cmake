@@ -98,7 +98,8 @@ function(halvorin_read_source_revision source_dir git build_var commit_var)
                                 WORKING_DIRECTORY ${source_dir}
                                 RESULT_VARIABLE status OUTPUT_VARIABLE count ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
                 if(NOT shallow STREQUAL "false")
-                    if(NOT CMAKE_SCRIPT_MODE_FILE)
+                    # Said once, at the configure of the bundle's build.
+                    if(APPLE AND NOT CMAKE_SCRIPT_MODE_FILE)
                         message(WARNING "${source_dir} is a shallow clone: Halvorin.app gets build number 0. "
                                         "Fetch the whole history (git fetch --unshallow) for a real one.")
                     endif()
