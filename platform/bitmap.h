@@ -72,12 +72,25 @@ public:
     // failure returns false and says why in `error`, naming the path.
     bool writePNG(const std::string& path, std::string& error) const;
 
-    // Each layer's own pixels and drawing state.
+    // Each layer's own pixels and drawing state, and how it is destroyed.
     struct Surface;
+    struct SurfaceDeleter {
+        void operator()(Surface* surface) const;
+    };
+    using SurfacePointer = std::unique_ptr<Surface, SurfaceDeleter>;
 
 private:
-    explicit Bitmap(std::unique_ptr<Surface> surface);
-    std::unique_ptr<Surface> surface_;
+    Bitmap(SurfacePointer surface, int width, int height);
+
+    // What each layer implements; platform/bitmap.cpp checks the arguments.
+    // A transparent surface of that size, or null saying why in `error`.
+    static SurfacePointer newSurface(int width, int height, std::string& error);
+    // The pixel as stored: colour premultiplied by alpha.
+    Pixel premultipliedPixelAt(int x, int y) const;
+
+    SurfacePointer surface_;
+    int width_;
+    int height_;
 };
 
 }  // namespace bitmap

@@ -10,6 +10,7 @@
 
 #include "appicon/app_icon.h"
 #include "appicon/iconset.h"
+#include "tests/appicon/temporary_directory.h"
 #include "tests/icon/icon_test_support.h"
 
 namespace halvorin::testing {
@@ -140,21 +141,11 @@ TEST_F(AppIcon, WithoutAStatusIconNothingIsDrawnAndTheErrorSaysSo) {
 
 class Iconset : public IconTest {
 protected:
-    void SetUp() override {
-        IconTest::SetUp();
-        std::string pattern = ::testing::TempDir() + "iconset-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(directory_);
-        IconTest::TearDown();
-    }
-    std::string directory_;
+    TemporaryDirectory directory_{"iconset"};
 };
 
 TEST_F(Iconset, HoldsEveryImageAtItsSizeAsThePNGOfTheDrawing) {
-    const std::string iconset = directory_ + "/made/Halvorin.iconset";
+    const std::string iconset = directory_.path() + "/made/Halvorin.iconset";
     std::string error;
     ASSERT_TRUE(appicon::writeIconset(iconset, error)) << error;
 
@@ -186,7 +177,7 @@ TEST_F(Iconset, HoldsEveryImageAtItsSizeAsThePNGOfTheDrawing) {
 }
 
 TEST_F(Iconset, SaysWhichDirectoryItCannotMake) {
-    const std::string blocker = directory_ + "/a-file";
+    const std::string blocker = directory_.path() + "/a-file";
     std::FILE* file = std::fopen(blocker.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fclose(file);
@@ -199,7 +190,7 @@ TEST_F(Iconset, SaysWhichDirectoryItCannotMake) {
 TEST_F(Iconset, WithoutAStatusIconNamesTheFileItCouldNotDraw) {
     sim::setImageCreationFails(true);
     std::string error;
-    EXPECT_FALSE(appicon::writeIconset(directory_ + "/Halvorin.iconset", error));
+    EXPECT_FALSE(appicon::writeIconset(directory_.path() + "/Halvorin.iconset", error));
     EXPECT_NE(error.find("icon_16x16.png: cannot draw the icon: the status icon could not be made"),
               std::string::npos)
         << error;

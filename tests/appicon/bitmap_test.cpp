@@ -1,12 +1,12 @@
 // The off-screen bitmap: its size limits, its coordinates, its shapes and
 // images, what it reads back and what it writes. Only the interface of
 // platform/bitmap.h and the seam are used, so these hold for every layer.
-#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "platform/bitmap.h"
+#include "tests/appicon/temporary_directory.h"
 #include "tests/icon/icon_test_support.h"
 
 namespace halvorin::testing {
@@ -186,32 +186,21 @@ TEST_F(BitmapTest, NullImageDrawsNothing) {
 
 class BitmapFiles : public IconTest {
 protected:
-    void SetUp() override {
-        IconTest::SetUp();
-        std::string pattern = ::testing::TempDir() + "bitmap-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-    }
-    void TearDown() override {
-        std::remove((directory_ + "/out.png").c_str());
-        std::remove(directory_.c_str());
-        IconTest::TearDown();
-    }
-    std::string directory_;
+    TemporaryDirectory directory_{"bitmap"};
 };
 
 TEST_F(BitmapFiles, WritesAPNGFileOrSaysWhereAndWhyNot) {
     const auto canvas = makeBitmap(4, 4);
     ASSERT_NE(canvas, nullptr);
     std::string error;
-    const std::string path = directory_ + "/out.png";
+    const std::string path = directory_.path() + "/out.png";
     ASSERT_TRUE(canvas->writePNG(path, error)) << error;
     std::ifstream file(path, std::ios::binary);
     char signature[8] = {};
     file.read(signature, sizeof signature);
     EXPECT_EQ(std::string(signature, sizeof signature), std::string("\x89PNG\r\n\x1a\n", 8));
 
-    const std::string missing = directory_ + "/no-such-directory/out.png";
+    const std::string missing = directory_.path() + "/no-such-directory/out.png";
     EXPECT_FALSE(canvas->writePNG(missing, error));
     EXPECT_NE(error.find(missing), std::string::npos) << error;
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;

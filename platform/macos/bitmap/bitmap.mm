@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
+#include <memory>
 
 #include "platform/macos/object_bridge.h"
 
@@ -95,13 +95,10 @@ void compositeLayer(const Bitmap::Surface& surface, NSBitmapImageRep* layer) {
 
 }  // namespace
 
-std::unique_ptr<Bitmap> Bitmap::create(int width, int height, std::string& error) {
-    if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide) {
-        error = "a bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels: each side must be from 1 to " + std::to_string(kMaxSide);
-        return nullptr;
-    }
-    auto surface = std::make_unique<Surface>();
+void Bitmap::SurfaceDeleter::operator()(Surface* surface) const { delete surface; }
+
+Bitmap::SurfacePointer Bitmap::newSurface(int width, int height, std::string& error) {
+    SurfacePointer surface(new Surface);
     surface->width = width;
     surface->height = height;
     surface->rep = newRep(width, height);
@@ -109,14 +106,8 @@ std::unique_ptr<Bitmap> Bitmap::create(int width, int height, std::string& error
         error = "cannot make a bitmap of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
         return nullptr;
     }
-    return std::unique_ptr<Bitmap>(new Bitmap(std::move(surface)));
+    return surface;
 }
-
-Bitmap::Bitmap(std::unique_ptr<Surface> surface) : surface_(std::move(surface)) {}
-Bitmap::~Bitmap() = default;
-
-int Bitmap::width() const { return surface_->width; }
-int Bitmap::height() const { return surface_->height; }
 
 void Bitmap::fillRoundedRect(mac::NSRect rect, double cornerRadius, Colour bottom, Colour top) {
     const ::NSRect area = real(rect);
@@ -141,24 +132,13 @@ void Bitmap::drawTemplateImage(mac::NSImageRef image, mac::NSRect rect, Colour c
     if (layer != nil) compositeLayer(*surface_, layer);
 }
 
-Pixel Bitmap::pixelAt(int x, int y) const {
-    if (x < 0 || x >= surface_->width || y < 0 || y >= surface_->height) {
-        throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is outside the " +
-                                std::to_string(surface_->width) + " x " + std::to_string(surface_->height) +
-                                " bitmap");
-    }
+Pixel Bitmap::premultipliedPixelAt(int x, int y) const {
     NSBitmapImageRep* rep = surface_->rep;
-    // RGBA bytes, row 0 at the top, colour premultiplied by alpha.
+    // RGBA bytes, row 0 at the top.
     const unsigned char* bytes =
         rep.bitmapData + static_cast<size_t>(surface_->height - 1 - y) * static_cast<size_t>(rep.bytesPerRow) +
         static_cast<size_t>(x) * 4;
-    const unsigned alpha = bytes[3];
-    auto unpremultiply = [alpha](unsigned component) -> std::uint8_t {
-        if (alpha == 0) return 0;
-        return static_cast<std::uint8_t>(std::min(255u, (component * 255u + alpha / 2u) / alpha));
-    };
-    return Pixel{unpremultiply(bytes[0]), unpremultiply(bytes[1]), unpremultiply(bytes[2]),
-                 static_cast<std::uint8_t>(alpha)};
+    return Pixel{bytes[0], bytes[1], bytes[2], bytes[3]};
 }
 
 bool Bitmap::writePNG(const std::string& path, std::string& error) const {

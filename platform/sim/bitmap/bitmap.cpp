@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <numbers>
-#include <stdexcept>
 
 #include "platform/sim/atomic_file.h"
 #include "platform/sim/image.h"
@@ -18,7 +18,6 @@ namespace bitmap {
 struct Bitmap::Surface {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
-    int width = 0;
     int height = 0;
 
     ~Surface() {
@@ -46,7 +45,6 @@ void roundedRectPath(cairo_t* cr, mac::NSRect rect, double radius) {
     cairo_close_path(cr);
 }
 
-
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
     auto* bytes = static_cast<std::string*>(closure);
     bytes->append(reinterpret_cast<const char*>(data), length);
@@ -55,31 +53,21 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 
 }  // namespace
 
-std::unique_ptr<Bitmap> Bitmap::create(int width, int height, std::string& error) {
-    if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide) {
-        error = "a bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels: each side must be from 1 to " + std::to_string(kMaxSide);
-        return nullptr;
-    }
-    auto surface = std::make_unique<Surface>();
-    surface->width = width;
-    surface->height = height;
+void Bitmap::SurfaceDeleter::operator()(Surface* surface) const { delete surface; }
+
+Bitmap::SurfacePointer Bitmap::newSurface(int width, int height, std::string& error) {
+    SurfacePointer surface(new Surface);
     surface->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     surface->cr = cairo_create(surface->surface);
     if (cairo_status(surface->cr) != CAIRO_STATUS_SUCCESS) {
         error = std::string("cannot make a bitmap: ") + cairo_status_to_string(cairo_status(surface->cr));
         return nullptr;
     }
+    surface->height = height;
     cairo_translate(surface->cr, 0.0, height);
     cairo_scale(surface->cr, 1.0, -1.0);
-    return std::unique_ptr<Bitmap>(new Bitmap(std::move(surface)));
+    return surface;
 }
-
-Bitmap::Bitmap(std::unique_ptr<Surface> surface) : surface_(std::move(surface)) {}
-Bitmap::~Bitmap() = default;
-
-int Bitmap::width() const { return surface_->width; }
-int Bitmap::height() const { return surface_->height; }
 
 void Bitmap::fillRoundedRect(mac::NSRect rect, double cornerRadius, Colour bottom, Colour top) {
     cairo_t* cr = surface_->cr;
@@ -112,26 +100,15 @@ void Bitmap::drawTemplateImage(mac::NSImageRef image, mac::NSRect rect, Colour c
     cairo_pattern_destroy(coverage);
 }
 
-Pixel Bitmap::pixelAt(int x, int y) const {
-    if (x < 0 || x >= surface_->width || y < 0 || y >= surface_->height) {
-        throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is outside the " +
-                                std::to_string(surface_->width) + " x " + std::to_string(surface_->height) +
-                                " bitmap");
-    }
+Pixel Bitmap::premultipliedPixelAt(int x, int y) const {
     cairo_surface_flush(surface_->surface);
     const unsigned char* data = cairo_image_surface_get_data(surface_->surface);
     const int stride = cairo_image_surface_get_stride(surface_->surface);
     const int row = surface_->height - 1 - y;
-    // ARGB32: a native-endian word, alpha in the top byte, colour
-    // premultiplied by it.
+    // ARGB32: a native-endian word, alpha in the top byte.
     const std::uint32_t word = reinterpret_cast<const std::uint32_t*>(data + row * stride)[x];
-    const unsigned alpha = word >> 24;
-    auto unpremultiply = [alpha](unsigned component) -> std::uint8_t {
-        if (alpha == 0) return 0;
-        return static_cast<std::uint8_t>(std::min(255u, (component * 255u + alpha / 2u) / alpha));
-    };
-    return Pixel{unpremultiply((word >> 16) & 0xFFu), unpremultiply((word >> 8) & 0xFFu),
-                 unpremultiply(word & 0xFFu), static_cast<std::uint8_t>(alpha)};
+    return Pixel{static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 8),
+                 static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 24)};
 }
 
 bool Bitmap::writePNG(const std::string& path, std::string& error) const {
