@@ -129,6 +129,8 @@ void addTimer(NSRunLoopRef runLoop, NSTimerRef timer, NSRunLoopMode mode);
 
 NSURLRef URLWithString(NSStringRef string);
 NSWorkspaceRef sharedWorkspace();
+// Asks the system to open the URL and returns at once: true when the request
+// was handed over (false for a null URL). Whether it opened is not reported.
 bool openURL(NSWorkspaceRef workspace, NSURLRef url);
 
 NSUserDefaultsRef standardUserDefaults();

@@ -56,6 +56,14 @@ using macos::unretained;
     _delegate->applicationWillTerminate((__bridge mac::NSObjectRef)notification);
 }
 
+// The agent has no windows to restore. Answering at all tells AppKit that
+// any restorable state would be decoded securely; without it, macOS 14 logs
+// a warning at every launch.
+- (BOOL)applicationSupportsSecureRestorableState:(NSApplication*)app {
+    (void)app;
+    return YES;
+}
+
 - (void)toggleEnabled:(id)sender {
     _delegate->toggleEnabled((__bridge mac::NSObjectRef)sender);
 }
@@ -126,7 +134,19 @@ void mac::setDelegate(mac::NSApplicationRef app, mac::ApplicationDelegate* deleg
 }
 
 void mac::run(mac::NSApplicationRef app) {
+    // An agent with no window is never frontmost, so the system would nap
+    // it: timers coalesced and delayed, the main thread's priority lowered.
+    // That main thread runs the tap callback, which is in every right click's
+    // path, and the one-second reconciliation that acts on a quit signal, on
+    // lost trust and on an unplugged mouse. An activity held for the life of
+    // the run keeps the process out of App Nap; unlike Info.plist's
+    // LSAppNapIsDisabled, it says so in the code that needs it, and it still
+    // lets the Mac sleep when idle.
+    id<NSObject> const activity = [[NSProcessInfo processInfo]
+        beginActivityWithOptions:NSActivityUserInitiatedAllowingIdleSystemSleep
+                          reason:@"Remapping the CadMouse's right button: its event tap and status timer must not be napped"];
     [object<NSApplication>(app) run];
+    [[NSProcessInfo processInfo] endActivity:activity];
 }
 
 void mac::terminate(mac::NSApplicationRef app, mac::NSObjectRef sender) {
@@ -157,12 +177,34 @@ mac::NSStatusBarButtonRef mac::button(mac::NSStatusItemRef item) {
     return unretained<mac::NSStatusBarButtonRef>(object<NSStatusItem>(item).button);
 }
 
+// The reconciler sets the button's image, tooltip and label every second
+// whether or not they changed. Setting them makes AppKit lay out and redraw
+// the status item, and re-announce it to assistive technologies, so a value
+// equal to the current one is not set again.
+namespace {
+
+bool sameText(NSString* current, NSString* next) {
+    return current == next || [current isEqualToString:next];
+}
+
+}  // namespace
+
 void mac::setImage(mac::NSStatusBarButtonRef button, mac::NSImageRef image) {
-    object<NSStatusBarButton>(button).image = object<NSImage>(image);
+    NSStatusBarButton* const statusButton = object<NSStatusBarButton>(button);
+    NSImage* const next = object<NSImage>(image);
+    // The icons are cached, one object per state: the same state is the same
+    // image.
+    if (statusButton.image != next) {
+        statusButton.image = next;
+    }
 }
 
 void mac::setToolTip(mac::NSStatusBarButtonRef button, mac::NSStringRef toolTip) {
-    object<NSStatusBarButton>(button).toolTip = object<NSString>(toolTip);
+    NSStatusBarButton* const statusButton = object<NSStatusBarButton>(button);
+    NSString* const next = object<NSString>(toolTip);
+    if (!sameText(statusButton.toolTip, next)) {
+        statusButton.toolTip = next;
+    }
 }
 
 mac::NSStringRef mac::toolTip(mac::NSStatusBarButtonRef button) {
@@ -171,7 +213,11 @@ mac::NSStringRef mac::toolTip(mac::NSStatusBarButtonRef button) {
 }
 
 void mac::setAccessibilityLabel(mac::NSStatusBarButtonRef button, mac::NSStringRef label) {
-    object<NSStatusBarButton>(button).accessibilityLabel = object<NSString>(label);
+    NSStatusBarButton* const statusButton = object<NSStatusBarButton>(button);
+    NSString* const next = object<NSString>(label);
+    if (!sameText(statusButton.accessibilityLabel, next)) {
+        statusButton.accessibilityLabel = next;
+    }
 }
 
 // --- Menus and rows -----------------------------------------------------------
@@ -255,7 +301,18 @@ mac::NSWorkspaceRef mac::sharedWorkspace() {
 }
 
 bool mac::openURL(mac::NSWorkspaceRef workspace, mac::NSURLRef url) {
-    return [object<NSWorkspace>(workspace) openURL:object<NSURL>(url)];
+    NSURL* const address = object<NSURL>(url);
+    if (address == nil) {
+        return false;
+    }
+    // openURL: waits until Launch Services has found and started the
+    // handler (System Settings), a noticeable pause on the main thread, which
+    // the tap callback shares. This form returns at once; what becomes of
+    // the request is not the agent's concern, so there is no handler.
+    [object<NSWorkspace>(workspace) openURL:address
+                              configuration:[NSWorkspaceOpenConfiguration configuration]
+                          completionHandler:nil];
+    return true;
 }
 
 mac::NSUserDefaultsRef mac::standardUserDefaults() {

@@ -24,6 +24,18 @@ mac::os_log_t mac::os_log_create(const char* subsystem, const char* category) {
 // holds it until it ends (above), so the functions below use it unretained:
 // no reference is taken or given back on the event path.
 
+namespace {
+
+// The platform's logging macro declares locals of type os_log_t and calls
+// os_log_type_enabled and _os_log_impl by their plain names. Expanded inside
+// a definition of namespace mac, those names would find the seam's own
+// os_log_t and functions, so the macro is used only here, at global scope.
+void writeInfo(__unsafe_unretained const ::os_log_t log, const char* message) {
+    os_log_with_type(log, OS_LOG_TYPE_INFO, "%{public}s", message);
+}
+
+}  // namespace
+
 bool(mac::os_log_info_enabled)(mac::os_log_t log) {
     __unsafe_unretained const ::os_log_t handle = (__bridge ::os_log_t)static_cast<void*>(log);
     return ::os_log_type_enabled(handle, OS_LOG_TYPE_INFO);
@@ -37,5 +49,5 @@ void(mac::os_log_info)(mac::os_log_t log, const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(message, sizeof message, format, arguments);
     va_end(arguments);
-    os_log_with_type(handle, OS_LOG_TYPE_INFO, "%{public}s", message);
+    writeInfo(handle, message);
 }

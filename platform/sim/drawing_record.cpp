@@ -1,7 +1,6 @@
 // Comparing and printing recorded drawing operations.
-#include <charconv>
-
 #include "platform/sim/drawing_control.h"
+#include "platform/sim/shortest_decimal.h"
 
 namespace sim {
 
@@ -14,15 +13,9 @@ bool sameRect(const mac::NSRect& a, const mac::NSRect& b) {
            a.size.height == b.size.height;
 }
 
-std::string number(double value) {
-    char text[32];
-    auto result = std::to_chars(text, text + sizeof(text), value);
-    return std::string(text, result.ptr);
-}
-
 std::string rectText(const mac::NSRect& rect) {
-    return "(" + number(rect.origin.x) + "," + number(rect.origin.y) + "," +
-           number(rect.size.width) + "," + number(rect.size.height) + ")";
+    return "(" + shortestDecimal(rect.origin.x) + "," + shortestDecimal(rect.origin.y) + "," +
+           shortestDecimal(rect.size.width) + "," + shortestDecimal(rect.size.height) + ")";
 }
 
 }  // namespace
@@ -52,21 +45,21 @@ std::string describe(const DrawingRecord& record) {
     case Op::drawImage: {
         std::string text = "drawImage \"" + record.imageName + "\"";
         if (record.symbolStyle) {
-            text += " size=" + number(record.symbolStyle->pointSize) +
-                    " weight=" + number(record.symbolStyle->weight);
+            text += " size=" + shortestDecimal(record.symbolStyle->pointSize) +
+                    " weight=" + shortestDecimal(record.symbolStyle->weight);
         }
         return text + " in " + rectText(record.rect);
     }
     case Op::fillRect:
         return "fillRect " + rectText(record.rect) + " operation=" + std::to_string(record.operation);
     case Op::setColor:
-        return "setColor rgba=(" + number(record.red) + "," + number(record.green) + "," +
-               number(record.blue) + "," + number(record.alpha) + ")";
+        return "setColor rgba=(" + shortestDecimal(record.red) + "," + shortestDecimal(record.green) + "," +
+               shortestDecimal(record.blue) + "," + shortestDecimal(record.alpha) + ")";
     case Op::stroke: {
-        std::string text = "stroke width=" + number(record.lineWidth);
+        std::string text = "stroke width=" + shortestDecimal(record.lineWidth);
         for (const PathElement& element : record.path) {
             text += element.kind == PathElement::Kind::moveTo ? " M(" : " L(";
-            text += number(element.point.x) + "," + number(element.point.y) + ")";
+            text += shortestDecimal(element.point.x) + "," + shortestDecimal(element.point.y) + ")";
         }
         return text;
     }

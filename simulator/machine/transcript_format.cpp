@@ -1,19 +1,13 @@
 #include "simulator/machine/transcript_format.h"
 
-#include <charconv>
 #include <cstdio>
 
+#include "platform/sim/shortest_decimal.h"
 #include "simulator/scenario/text_escape.h"
 
 namespace simulator::machine {
 
 using namespace scenario;
-
-std::string shortestDecimal(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 std::string eventTypeName(std::uint32_t type) {
     switch (type) {
@@ -32,7 +26,7 @@ std::string applicationEventLine(const sim::ApplicationEvent& event) {
     std::snprintf(flags, sizeof flags, "0x%llx", static_cast<unsigned long long>(event.flags));
     std::string line = "app: " + eventTypeName(event.type) + " button=" + std::to_string(event.button) +
                        " sender=" + std::to_string(event.sender) + " pid=" + std::to_string(event.pid) +
-                       " at=" + shortestDecimal(event.x) + "," + shortestDecimal(event.y) +
+                       " at=" + sim::shortestDecimal(event.x) + "," + sim::shortestDecimal(event.y) +
                        " flags=" + flags;
     if (event.posted) line += " posted";
     return line;

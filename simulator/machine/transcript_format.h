@@ -12,9 +12,6 @@
 
 namespace simulator::machine {
 
-// The shortest decimal that reads back as the same double (100, 0.1, 1e+21, -0).
-std::string shortestDecimal(double value);
-
 // right-mouse-down and the like for the six mouse types; `type-N` for any other.
 std::string eventTypeName(std::uint32_t type);
 

@@ -1,6 +1,9 @@
 #include "simulator/scenario/number.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -108,16 +111,20 @@ double toDouble(const NumberText& number, std::string_view what) {
         }
         return static_cast<double>(*value);
     }
-    // Decimal integers and fractions alike: from_chars rounds correctly.
-    double value = 0.0;
-    const char* first = number.spelling.data();
-    const char* last = first + number.spelling.size();
-    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
-    if (error == std::errc::result_out_of_range) {
-        throw SyntaxError{std::string(what) + " " + spelled(number) + " is out of range for a double"};
-    }
-    if (error != std::errc{} || end != last) {
+    // Decimal integers and fractions alike, already checked to be digits
+    // with at most one point: strtod rounds correctly. The simulator never
+    // sets a locale, so the point is a full stop. A value too large for a
+    // double, or so small that nothing of it is left, is out of range; one
+    // that only loses precision (a subnormal) is not.
+    const std::string text(number.spelling);
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) {
         throw SyntaxError{std::string(what) + " must be a number, not " + spelled(number)};
+    }
+    if (errno == ERANGE && (value == 0.0 || std::isinf(value))) {
+        throw SyntaxError{std::string(what) + " " + spelled(number) + " is out of range for a double"};
     }
     return value;
 }

@@ -39,7 +39,7 @@ TEST_F(IoRegistryTest, ChainClassesFromSenderToRoot) {
     // Walk it as the classifier does, and check each entry's classes.
     mac::io_registry_entry_t entry = lookUp(sender);
     std::vector<bool> hidDevice;
-    for (std::size_t i = 0; entry != mac::IO_OBJECT_NULL; ++i) {
+    while (entry != mac::IO_OBJECT_NULL) {
         EXPECT_TRUE(mac::IOObjectConformsTo(entry, "IOService"));
         hidDevice.push_back(mac::IOObjectConformsTo(entry, "IOHIDDevice") != 0);
         mac::io_registry_entry_t parent = mac::IO_OBJECT_NULL;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/sim/shortest_decimal.h"
 #include "simulator/machine/transcript_format.h"
 #include "simulator/scenario/text_escape.h"
 
@@ -17,7 +18,7 @@ std::string valueText(const Value& value) {
     switch (value.kind) {
         case Value::Kind::string: return quoted(value.text);
         case Value::Kind::integer: return (value.negative ? "-" : "") + std::to_string(value.magnitude);
-        case Value::Kind::fraction: return "fraction:" + shortestDecimal(value.fraction);
+        case Value::Kind::fraction: return "fraction:" + sim::shortestDecimal(value.fraction);
         case Value::Kind::boolean: return value.boolean ? "true" : "false";
         case Value::Kind::data: {
             std::string text = "data:";
@@ -52,7 +53,7 @@ struct Describer {
     std::string operator()(const SetCursor& c) const {
         char flags[32];
         std::snprintf(flags, sizeof flags, "0x%llx", static_cast<unsigned long long>(c.flags));
-        return "cursor " + shortestDecimal(c.x) + " " + shortestDecimal(c.y) + " flags=" + flags;
+        return "cursor " + sim::shortestDecimal(c.x) + " " + sim::shortestDecimal(c.y) + " flags=" + flags;
     }
     std::string operator()(const SetFailure& c) const {
         const char* call = c.call == SetFailure::Call::tapCreate      ? "tap-create"
@@ -65,7 +66,7 @@ struct Describer {
     std::string operator()(const SendSignal& c) const {
         return c.which == SendSignal::Which::term ? "signal TERM" : "signal INT";
     }
-    std::string operator()(const Wait& c) const { return "wait " + shortestDecimal(c.seconds); }
+    std::string operator()(const Wait& c) const { return "wait " + sim::shortestDecimal(c.seconds); }
     std::string operator()(const Menu& c) const {
         if (c.action == Menu::Action::open) return "menu open";
         if (c.action == Menu::Action::close) return "menu close";

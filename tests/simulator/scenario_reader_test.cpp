@@ -250,7 +250,7 @@ TEST(ScenarioReader, DecodesStringEscapes) {
 }
 
 TEST(ScenarioReader, ConvertsNumbersToTheNearestDouble) {
-    // X and Y go through from_chars, so long decimals round correctly.
+    // X and Y are rounded to the nearest double, however many digits they have.
     EXPECT_EQ(readOneLine("cursor 0.1 0.30000000000000004"), "cursor 0.1 0.30000000000000004 flags=0x0");
     EXPECT_EQ(readOneLine("cursor 9007199254740993 -1.0"), "cursor 9007199254740992 -1 flags=0x0");
     EXPECT_EQ(readOneLine("cursor 18446744073709551615 0xFFFFFFFFFFFFFFFF"),
@@ -258,6 +258,12 @@ TEST(ScenarioReader, ConvertsNumbersToTheNearestDouble) {
     EXPECT_EQ(readOneLine("cursor 0 0 flags=0xFFFFFFFFFFFFFFFF"), "cursor 0 0 flags=0xffffffffffffffff");
     EXPECT_EQ(readOneLine("cursor " + std::string(400, '9') + " 0"),
               "t.scenario:1: error: X " + std::string(400, '9') + " is out of range for a double");
+    // Too small for anything of it to be left is out of range too; a
+    // subnormal only loses precision.
+    const std::string vanishing = "0." + std::string(400, '0') + "1";
+    EXPECT_EQ(readOneLine("cursor 0 " + vanishing),
+              "t.scenario:1: error: Y " + vanishing + " is out of range for a double");
+    EXPECT_EQ(readOneLine("cursor 0." + std::string(323, '0') + "5 0.0"), "cursor 5e-324 0 flags=0x0");
 }
 
 TEST(ScenarioReader, AttachesExpectedLinesToTheCommandAboveThem) {

@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
-#include <cmath>
-#include <cstring>
-#include <limits>
 #include <variant>
 
 #include "simulator/scenario/parser.h"
@@ -17,24 +13,6 @@ using namespace simulator;
 using namespace simulator::machine;
 using namespace simulator::scenario;
 namespace {
-
-TEST(TranscriptFormat, PrintsTheShortestDecimalThatRoundTrips) {
-    const struct {
-        double value;
-        const char* text;
-    } cases[] = {
-        {0.0, "0"},   {-0.0, "-0"},       {100.0, "100"}, {0.1, "0.1"},   {1.5, "1.5"},
-        {-12.25, "-12.25"},               {1e21, "1e+21"}, {1e-7, "1e-07"}, {123456789012.0, "123456789012"},
-        {0.1 + 0.2, "0.30000000000000004"}, {5e-324, "5e-324"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(shortestDecimal(c.value), c.text);
-        double back = 1.0;
-        std::from_chars(c.text, c.text + std::strlen(c.text), back);
-        EXPECT_EQ(back, c.value);
-        EXPECT_EQ(std::signbit(back), std::signbit(c.value));
-    }
-}
 
 TEST(TranscriptFormat, WritesApplicationEvents) {
     sim::ApplicationEvent event;

@@ -12,12 +12,15 @@ typedef long NSInteger;
 typedef unsigned long NSUInteger;
 typedef double NSTimeInterval;
 
+#define NS_ENUM(type, name) CF_ENUM(type, name)
+#define NS_OPTIONS(type, name) CF_OPTIONS(type, name)
+
 typedef CGPoint NSPoint;
 typedef CGSize NSSize;
 typedef CGRect NSRect;
 
 // Hands an object over to Core Foundation with one reference of its own.
-static inline CFTypeRef CFBridgingRetain(id X) { return (__bridge_retained CFTypeRef)X; }
+static inline CF_RETURNS_RETAINED CFTypeRef CFBridgingRetain(id X) { return (__bridge_retained CFTypeRef)X; }
 
 @class NSCharacterSet;
 
@@ -51,6 +54,23 @@ static inline CFTypeRef CFBridgingRetain(id X) { return (__bridge_retained CFTyp
 @end
 
 @interface NSNotification : NSObject
+@end
+
+@interface NSError : NSObject
+@end
+
+// Activities tell the system what the process is doing, so that it is not
+// napped (its timers slowed, its priority lowered) while it matters.
+typedef NS_OPTIONS(uint64_t, NSActivityOptions){
+    NSActivityIdleSystemSleepDisabled = (1ULL << 20),
+    NSActivityUserInitiated = (0x00FFFFFFULL | NSActivityIdleSystemSleepDisabled),
+    NSActivityUserInitiatedAllowingIdleSystemSleep = (NSActivityUserInitiated & ~NSActivityIdleSystemSleepDisabled),
+};
+
+@interface NSProcessInfo : NSObject
+@property(class, readonly, strong) NSProcessInfo* processInfo;
+- (id<NSObject>)beginActivityWithOptions:(NSActivityOptions)options reason:(NSString*)reason;
+- (void)endActivity:(id<NSObject>)activity;
 @end
 
 @interface NSURL : NSObject

@@ -10,15 +10,19 @@
 
 extern "C" {
 
-typedef struct HALVORIN_CF_BRIDGED(id) __CGEvent* CGEventRef;
-typedef struct HALVORIN_CF_BRIDGED(id) __CGEventSource* CGEventSourceRef;
+typedef struct CF_BRIDGED_TYPE(id) __CGEvent* CGEventRef;
+typedef struct CF_BRIDGED_TYPE(id) __CGEventSource* CGEventSourceRef;
 typedef struct __CGEventTapProxy* CGEventTapProxy;
 
 typedef uint64_t CGEventMask;
-// An option set: in C++ the integer type itself.
-typedef uint64_t CGEventFlags;
+typedef CF_OPTIONS(uint64_t, CGEventFlags){
+    kCGEventFlagMaskShift = 0x00020000,
+    kCGEventFlagMaskControl = 0x00040000,
+    kCGEventFlagMaskAlternate = 0x00080000,
+    kCGEventFlagMaskCommand = 0x00100000,
+};
 
-enum CGEventType : uint32_t {
+typedef CF_ENUM(uint32_t, CGEventType){
     kCGEventRightMouseDown = 3,
     kCGEventRightMouseUp = 4,
     kCGEventRightMouseDragged = 7,
@@ -28,25 +32,27 @@ enum CGEventType : uint32_t {
     kCGEventTapDisabledByTimeout = 0xFFFFFFFE,
     kCGEventTapDisabledByUserInput = 0xFFFFFFFF,
 };
-enum CGEventField : uint32_t {
+typedef CF_ENUM(uint32_t, CGEventField){
     kCGMouseEventButtonNumber = 3,
     kCGEventSourceUnixProcessID = 41,
 };
-enum CGEventTapLocation : uint32_t {
+typedef CF_ENUM(uint32_t, CGEventTapLocation){
     kCGHIDEventTap = 0,
     kCGSessionEventTap = 1,
 };
-enum CGEventTapPlacement : uint32_t {
+typedef CF_ENUM(uint32_t, CGEventTapPlacement){
     kCGHeadInsertEventTap = 0,
 };
-enum CGEventTapOptions : uint32_t {
+typedef CF_ENUM(uint32_t, CGEventTapOptions){
     kCGEventTapOptionDefault = 0,
 };
-enum CGMouseButton : uint32_t {
+typedef CF_ENUM(uint32_t, CGMouseButton){
     kCGMouseButtonCenter = 2,
 };
 
 #define CGEventMaskBit(eventType) ((CGEventMask)1 << (eventType))
+
+CF_IMPLICIT_BRIDGING_ENABLED
 
 typedef CGEventRef (*CGEventTapCallBack)(CGEventTapProxy proxy, CGEventType type, CGEventRef event,
                                          void* userInfo);
@@ -68,5 +74,7 @@ void CGEventSetFlags(CGEventRef event, CGEventFlags flags);
 CGEventRef CGEventCreateMouseEvent(CGEventSourceRef source, CGEventType mouseType, CGPoint mouseCursorPosition,
                                    CGMouseButton mouseButton);
 void CGEventPost(CGEventTapLocation tap, CGEventRef event);
+
+CF_IMPLICIT_BRIDGING_DISABLED
 
 }  // extern "C"

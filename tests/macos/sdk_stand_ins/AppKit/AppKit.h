@@ -35,16 +35,19 @@
 
 // --- The application object ----------------------------------------------------
 
-enum NSApplicationActivationPolicy : NSInteger {
+typedef NS_ENUM(NSInteger, NSApplicationActivationPolicy){
     NSApplicationActivationPolicyRegular = 0,
     NSApplicationActivationPolicyAccessory = 1,
     NSApplicationActivationPolicyProhibited = 2,
 };
 
+@class NSApplication;
+
 @protocol NSApplicationDelegate <NSObject>
 @optional
 - (void)applicationDidFinishLaunching:(NSNotification*)notification;
 - (void)applicationWillTerminate:(NSNotification*)notification;
+- (BOOL)applicationSupportsSecureRestorableState:(NSApplication*)app;
 @end
 
 @interface NSApplication : NSResponder
@@ -60,7 +63,8 @@ extern "C" __kindof NSApplication* NSApp;
 
 // --- Status bar ------------------------------------------------------------------
 
-extern "C" const CGFloat NSVariableStatusItemLength;
+// A constant of the header itself, not a symbol of the framework.
+static const CGFloat NSVariableStatusItemLength = -1.0;
 
 @interface NSStatusItem : NSObject
 @property(strong) NSMenu* menu;
@@ -89,9 +93,20 @@ extern "C" const CGFloat NSVariableStatusItemLength;
 
 // --- Workspace ---------------------------------------------------------------------
 
+@interface NSRunningApplication : NSObject
+@end
+
+@interface NSWorkspaceOpenConfiguration : NSObject
++ (instancetype)configuration;
+@property BOOL activates;
+@end
+
 @interface NSWorkspace : NSObject
 @property(class, readonly, strong) NSWorkspace* sharedWorkspace;
 - (BOOL)openURL:(NSURL*)url;
+- (void)openURL:(NSURL*)url
+        configuration:(NSWorkspaceOpenConfiguration*)configuration
+    completionHandler:(void (^)(NSRunningApplication* app, NSError* error))completionHandler;
 @end
 
 // --- Images and drawing ------------------------------------------------------------
@@ -99,7 +114,7 @@ extern "C" const CGFloat NSVariableStatusItemLength;
 typedef CGFloat NSFontWeight;
 extern "C" const NSFontWeight NSFontWeightRegular;
 
-enum NSCompositingOperation : NSUInteger {
+typedef NS_ENUM(NSUInteger, NSCompositingOperation){
     NSCompositingOperationClear = 0,
     NSCompositingOperationCopy = 1,
     NSCompositingOperationSourceOver = 2,

@@ -29,8 +29,10 @@ typedef UInt32 IOOptionBits;
 
 extern const mach_port_t kIOMainPortDefault;
 
-CFMutableDictionaryRef IORegistryEntryIDMatching(uint64_t entryID);
-io_service_t IOServiceGetMatchingService(mach_port_t mainPort, CFDictionaryRef matching);
+// The matching dictionary is the caller's, and the lookup always consumes
+// one reference to it.
+CFMutableDictionaryRef IORegistryEntryIDMatching(uint64_t entryID) CF_RETURNS_RETAINED;
+io_service_t IOServiceGetMatchingService(mach_port_t mainPort, CFDictionaryRef matching CF_RELEASES_ARGUMENT);
 boolean_t IOObjectConformsTo(io_object_t object, const io_name_t className);
 kern_return_t IORegistryEntryGetParentEntry(io_registry_entry_t entry, const io_name_t plane,
                                             io_registry_entry_t* parent);
