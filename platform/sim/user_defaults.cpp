@@ -17,9 +17,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/atomic_file.h"
 #include "platform/sim/appkit_objects.h"
-#include "platform/sim/atomic_file.h"
 #include "platform/sim/journal.h"
+#include "platform/sim/machine_state.h"
 #include "platform/sim/string.h"
 
 namespace sim {
@@ -33,18 +34,7 @@ public:
     UserDefaults() : Object(Kind::other) { makeImmortal(); }
 };
 
-struct Store {
-    std::map<std::string, bool> values;
-    std::optional<std::string> path;
-    // The file read at attach time was damaged: the first write keeps it
-    // aside rather than overwrite what the user may want back.
-    bool keepDamaged = false;
-};
-
-Store& store() {
-    static auto* s = new Store;
-    return *s;
-}
+DefaultsStore& store() { return machineState().defaults; }
 
 // Why a key cannot be written as a line of the file, or null if it can.
 const char* unstorableKey(const std::string& key) {
@@ -132,7 +122,7 @@ std::map<std::string, bool> load(const std::string& path, bool& damaged) {
 // Replaces the file with the whole store; on failure the old file stays as
 // it was and the reason is reported.
 void save() {
-    Store& s = store();
+    DefaultsStore& s = store();
     if (!s.path) {
         return;
     }
@@ -145,7 +135,7 @@ void save() {
     }
     // A damaged file that was read as empty is kept beside the new one.
     std::string error;
-    if (!replaceFileAtomically(path, text, error, s.keepDamaged ? path + ".damaged" : std::string())) {
+    if (!host::replaceFileAtomically(path, text, error, s.keepDamaged ? path + ".damaged" : std::string())) {
         std::fprintf(stderr, "sim: defaults file %s: cannot write it (%s); the values stay for this run only\n",
                      path.c_str(), error.c_str());
         return;
@@ -158,25 +148,20 @@ std::string keyOf(mac::NSStringRef key) { return stringFrom(key)->utf8(); }
 }  // namespace
 
 void useDefaultsFile(const std::string& path) {
-    Store& s = store();
+    DefaultsStore& s = store();
     bool damaged = false;
     s.values = load(path, damaged);
     s.path = path;
     s.keepDamaged = damaged;
 }
 
-void useInMemoryDefaults() {
-    Store& s = store();
-    s.values.clear();
-    s.path.reset();
-    s.keepDamaged = false;
-}
+void useInMemoryDefaults() { store() = DefaultsStore{}; }
 
 void setDefault(const std::string& key, std::optional<bool> value) {
     if (const char* why = unstorableKey(key)) {
         throw std::invalid_argument("defaults key \"" + key + "\" cannot be stored: " + why);
     }
-    Store& s = store();
+    DefaultsStore& s = store();
     if (value) {
         s.values[key] = *value;
     } else {

@@ -10,6 +10,7 @@
 
 #include "appicon/app_icon.h"
 #include "appicon/iconset.h"
+#include "platform/sim/faults.h"
 #include "tests/appicon/temporary_directory.h"
 #include "tests/icon/icon_test_support.h"
 
@@ -130,7 +131,7 @@ TEST_F(AppIcon, MouseSitsInsideTheTileAtEverySize) {
 }
 
 TEST_F(AppIcon, WithoutAStatusIconNothingIsDrawnAndTheErrorSaysSo) {
-    sim::setImageCreationFails(true);
+    sim::setFault(sim::Fault::imageCreation, true);
     std::string error;
     const auto canvas = Bitmap::create(64, 64, error);
     ASSERT_NE(canvas, nullptr);
@@ -188,7 +189,7 @@ TEST_F(Iconset, SaysWhichDirectoryItCannotMake) {
 }
 
 TEST_F(Iconset, WithoutAStatusIconNamesTheFileItCouldNotDraw) {
-    sim::setImageCreationFails(true);
+    sim::setFault(sim::Fault::imageCreation, true);
     std::string error;
     EXPECT_FALSE(appicon::writeIconset(directory_.path() + "/Halvorin.iconset", error));
     EXPECT_NE(error.find("icon_16x16.png: cannot draw the icon: the status icon could not be made"),

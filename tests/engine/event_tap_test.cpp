@@ -4,13 +4,14 @@
 
 #include "engine/held_button_release.h"
 #include "engine/process_state.h"
-#include "engine_fixture.h"
-#include "fake_classifier.h"
+#include "platform/sim/faults.h"
+#include "platform/sim/log_control.h"
 #include "platform/sim/run_loop.h"
-#include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/fake_classifier.h"
 
-namespace enginetest {
+namespace halvorin::testing {
 namespace {
 
 using EventTapTest = EngineTest;
@@ -43,8 +44,8 @@ TEST_F(EventTapTest, InstallRemoveInstallMakesTwoTaps) {
 }
 
 TEST_F(EventTapTest, FailedCreationLeavesNothingAndIsRetried) {
-    for (sim::QuartzFault fault : {sim::QuartzFault::tapCreate, sim::QuartzFault::runLoopSource}) {
-        SCOPED_TRACE(fault == sim::QuartzFault::tapCreate ? "tap" : "run-loop source");
+    for (sim::Fault fault : {sim::Fault::tapCreate, sim::Fault::runLoopSource}) {
+        SCOPED_TRACE(fault == sim::Fault::tapCreate ? "tap" : "run-loop source");
         sim::Journal::instance().clear();
         sim::setFault(fault, true);
         halvorin::installEventTap();
@@ -181,4 +182,4 @@ TEST_F(EventTapTest, DeliversWhileTheMenuIsOpen) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace halvorin::testing

@@ -10,7 +10,7 @@
 #include <memory>
 #include <numbers>
 
-#include "platform/sim/atomic_file.h"
+#include "host/atomic_file.h"
 #include "platform/sim/image.h"
 
 namespace bitmap {
@@ -120,7 +120,7 @@ bool Bitmap::writePNG(const std::string& path, std::string& error) const {
         return false;
     }
     std::string reason;
-    if (!sim::replaceFileAtomically(path, png, reason)) {
+    if (!host::replaceFileAtomically(path, png, reason)) {
         error = path + ": cannot write the PNG file: " + reason;
         return false;
     }
