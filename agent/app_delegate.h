@@ -1,6 +1,7 @@
 // The agent's one delegate class: the launch sequence, the menu actions, the
 // one-second reconciliation and the termination sequence, with the
-// properties they share.
+// properties they share. Each part is defined in a file of its own, named
+// beside its methods below.
 #pragma once
 
 #include <atomic>
@@ -16,16 +17,21 @@ public:
     AppDelegate& operator=(const AppDelegate&) = delete;
     ~AppDelegate() = default;
 
-    // Reads the stored setting, builds the status item and its menu, starts
-    // the status timer, asks for Accessibility trust if needed, reconciles.
+    // launch_sequence.cpp: reads the stored setting, builds the status item
+    // and its menu, starts the status timer, asks for Accessibility trust if
+    // needed, reconciles.
     void applicationDidFinishLaunching(mac::NSObjectRef notification) override;
-    // Switches remapping on or off, stores the choice, reconciles.
+    // menu_actions.cpp: switches remapping on or off, stores the choice,
+    // reconciles.
     void toggleEnabled(mac::NSObjectRef sender) override;
-    // Opens the Accessibility section of the privacy settings.
+    // menu_actions.cpp: opens the Accessibility section of the privacy
+    // settings.
     void openPermissions(mac::NSObjectRef sender) override;
-    // Brings the tap in line with trust and setting, and shows the state.
+    // status_reconciler.cpp: brings the tap in line with trust and setting,
+    // and shows the state.
     void checkStatus(mac::NSObjectRef sender) override;
-    // Stops the timer, removes the tap, releases a held button.
+    // termination.cpp: stops the timer, removes the tap, releases a held
+    // button.
     void applicationWillTerminate(mac::NSObjectRef notification) override;
 
     // Properties. Each read or write is indivisible; only the main thread
@@ -46,6 +52,7 @@ public:
     void setEnabled(bool value) { enabled_.store(value); }
 
 private:
+    // launch_sequence.cpp: the seven rows of the status menu.
     void buildMenu();
 
     mac::Strong<mac::NSStatusItemRef> status_;

@@ -1,9 +1,9 @@
 // The tap callback, path by path, with the floor references beside it.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_counters.h"
+#include "bench/input_paths.h"
 #include "tests/support/allocation_counter.h"
-#include "bench_counters.h"
-#include "input_paths.h"
 
 namespace bench {
 namespace {
@@ -21,12 +21,12 @@ void runPath(benchmark::State& state, Path path) {
         return;
     }
 
-    const std::size_t allocationsBefore = halvorin::support::allocationsSoFar();
+    const std::size_t allocationsBefore = halvorin::testing::allocationsSoFar();
     for (auto _ : state) {
         rig.prepare();
         rig.run();
     }
-    reportAllocations(state, halvorin::support::allocationsSoFar() - allocationsBefore);
+    reportAllocations(state, halvorin::testing::allocationsSoFar() - allocationsBefore);
 }
 
 void registerPaths() {

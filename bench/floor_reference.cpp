@@ -1,4 +1,4 @@
-#include "floor_reference.h"
+#include "bench/floor_reference.h"
 
 namespace bench {
 

@@ -1,10 +1,9 @@
-#include "input_paths.h"
+#include "bench/input_paths.h"
 
-#include "platform/sim/io_registry.h"
-#include "platform/sim/object.h"
-#include "platform/sim/process_end.h"
-#include "platform/sim/unified_log.h"
+#include "platform/sim/lifetime.h"
+#include "platform/sim/log_control.h"
 #include "platform/sim/window_server.h"
+#include "simulator/machine/process_start.h"
 
 namespace bench {
 
@@ -59,13 +58,10 @@ InputPathRig::InputPathRig(Path path) : path_(path), senders_(setUpDesk()) {
 
 InputPathRig::~InputPathRig() {
     event_->release();
-    sim::setInfoLogging(true);
-    halvorin::heldSender = 0;
-    halvorin::mappingLog = nullptr;
-    // The whole process goes, the run loop's registration of the tap's
+    // The whole machine goes, the run loop's registration of the tap's
     // source with it, so that no later rig finds a stale one.
-    sim::endProcess();
-    sim::resetRegistry();
+    sim::bootMachine();
+    simulator::machine::resetEngineProcessState();
 }
 
 bool InputPathRig::didItsWork() const {

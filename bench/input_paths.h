@@ -8,11 +8,11 @@
 #include <optional>
 #include <string_view>
 
+#include "bench/floor_reference.h"
+#include "bench/simulated_desk.h"
 #include "engine/process_state.h"
 #include "engine/remap_filter.h"
-#include "floor_reference.h"
 #include "platform/sim/quartz_event.h"
-#include "simulated_desk.h"
 
 namespace bench {
 

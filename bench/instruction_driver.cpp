@@ -12,7 +12,7 @@
 
 #include <valgrind/callgrind.h>
 
-#include "input_paths.h"
+#include "bench/input_paths.h"
 
 namespace {
 

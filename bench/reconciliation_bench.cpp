@@ -7,17 +7,15 @@
 
 #include "agent/app_delegate.h"
 #include "agent/status_icon.h"
-#include "tests/support/allocation_counter.h"
-#include "bench_counters.h"
+#include "bench/bench_counters.h"
+#include "bench/simulated_desk.h"
 #include "engine/process_state.h"
 #include "platform/sim/appkit_control.h"
-#include "platform/sim/io_registry.h"
-#include "platform/sim/object.h"
-#include "platform/sim/process_end.h"
+#include "platform/sim/lifetime.h"
 #include "platform/sim/run_loop.h"
 #include "platform/sim/window_server.h"
-#include "simulated_desk.h"
-#include "tools/agent_process_start.h"
+#include "simulator/machine/process_start.h"
+#include "tests/support/allocation_counter.h"
 
 namespace bench {
 namespace {
@@ -28,7 +26,6 @@ class LaunchedAgent {
 public:
     LaunchedAgent() : senders_(setUpDesk()) {
         sim::setTrusted(true);
-        sim::useInMemoryDefaults();
         mac::NSApplicationRef app = mac::sharedApplication();
         mac::setActivationPolicy(app, mac::NSApplicationActivationPolicyAccessory);
         delegate_ = std::make_unique<halvorin::AppDelegate>();
@@ -37,10 +34,8 @@ public:
     }
     ~LaunchedAgent() {
         delegate_.reset();
-        sim::endProcess();
-        scenario::resetAgentProcessWideState();
-        sim::resetRegistry();
-        sim::setTrusted(false);
+        sim::bootMachine();
+        simulator::machine::resetAgentProcessState();
     }
     LaunchedAgent(const LaunchedAgent&) = delete;
     LaunchedAgent& operator=(const LaunchedAgent&) = delete;
@@ -74,11 +69,11 @@ void reconciliationTick(benchmark::State& state, bool held) {
         return;
     }
 
-    const std::size_t allocationsBefore = halvorin::support::allocationsSoFar();
+    const std::size_t allocationsBefore = halvorin::testing::allocationsSoFar();
     for (auto _ : state) {
         agent.tick();
     }
-    reportAllocations(state, halvorin::support::allocationsSoFar() - allocationsBefore);
+    reportAllocations(state, halvorin::testing::allocationsSoFar() - allocationsBefore);
 }
 
 // The one platform call of a tick that makes a new object: the tooltip, the
@@ -86,12 +81,12 @@ void reconciliationTick(benchmark::State& state, bool held) {
 void tooltipConcatenation(benchmark::State& state) {
     const mac::NSStringRef prefix = mac::constantString("Halvorin \u2014 ");
     const mac::NSStringRef stateText = mac::constantString("Enabled");
-    const std::size_t allocationsBefore = halvorin::support::allocationsSoFar();
+    const std::size_t allocationsBefore = halvorin::testing::allocationsSoFar();
     for (auto _ : state) {
         mac::AutoreleasePool pool;
         benchmark::DoNotOptimize(mac::stringByAppendingString(prefix, stateText));
     }
-    reportAllocations(state, halvorin::support::allocationsSoFar() - allocationsBefore);
+    reportAllocations(state, halvorin::testing::allocationsSoFar() - allocationsBefore);
 }
 BENCHMARK(tooltipConcatenation)->Name("checkStatus/floor-stringByAppendingString");
 

@@ -1,4 +1,4 @@
-#include "simulated_desk.h"
+#include "bench/simulated_desk.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include "agent/agent_main.h"
 #include "engine/process_state.h"
 #include "platform/sim/io_registry.h"
+#include "platform/sim/lifetime.h"
 
 namespace bench {
 
@@ -77,7 +78,7 @@ std::uint64_t plug(int depth, PropertyList properties) {
 }  // namespace
 
 DeskSenders setUpDesk() {
-    sim::resetRegistry();
+    sim::bootMachine();
     DeskSenders senders{};
     // The built-in devices come first, as they do at boot.
     plug(3, usbHidDevice("Apple Inc.", "Apple Internal Keyboard / Trackpad", 1452, 641, 6));

@@ -14,7 +14,7 @@ struct DeskSenders {
     std::uint64_t otherMaker;       // a Logitech mouse, 2 steps
 };
 
-// Plugs the devices into an empty registry and creates the "mapping" log
+// Boots a fresh machine, plugs the devices in and creates the "mapping" log
 // handle, as the agent's entry point does. Informational logging stays on,
 // as on a machine nobody has configured.
 DeskSenders setUpDesk();

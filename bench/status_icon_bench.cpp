@@ -3,9 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include "agent/status_icon.h"
+#include "bench/bench_counters.h"
+#include "platform/sim/lifetime.h"
+#include "simulator/machine/process_start.h"
 #include "tests/support/allocation_counter.h"
-#include "bench_counters.h"
-#include "platform/sim/object.h"
 
 namespace bench {
 namespace {
@@ -17,18 +18,15 @@ void cachedStatusIcon(benchmark::State& state) {
         halvorin::statusIconForState(true);
     }
     bool tapActive = false;
-    const std::size_t allocationsBefore = halvorin::support::allocationsSoFar();
+    const std::size_t allocationsBefore = halvorin::testing::allocationsSoFar();
     for (auto _ : state) {
         benchmark::DoNotOptimize(halvorin::statusIconForState(tapActive));
         tapActive = !tapActive;
     }
-    reportAllocations(state, halvorin::support::allocationsSoFar() - allocationsBefore);
+    reportAllocations(state, halvorin::testing::allocationsSoFar() - allocationsBefore);
 
-    for (mac::NSImageRef& icon : halvorin::statusIconCache) {
-        mac::CFRelease(icon);
-        icon = nullptr;
-    }
-    sim::Ledger::instance().reclaimAll();
+    sim::bootMachine();
+    simulator::machine::resetAgentProcessState();
 }
 BENCHMARK(cachedStatusIcon)->Name("statusIconForState/cached");
 

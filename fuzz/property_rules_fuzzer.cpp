@@ -49,8 +49,8 @@
 #include <utility>
 #include <vector>
 
-#include "byte_reader.h"
 #include "device/cadmouse_rules.h"
+#include "fuzz/byte_reader.h"
 #include "platform/sim/object.h"
 #include "platform/sim/property_values.h"
 #include "platform/sim/string.h"

@@ -13,8 +13,8 @@
 // registry.
 //
 // After every action, what reached the applications and the log is
-// compared with a small model of the agent written here, and these hold
-// whatever the model says:
+// compared with the engine's model of tests/model/ (the one the agent's
+// model runs too), and these hold whatever the model says:
 // - every event not converted reaches the applications exactly as it was
 //   sent; a converted one differs only in its type and button number; no
 //   event is ever dropped;
@@ -47,19 +47,23 @@
 #include <string>
 #include <vector>
 
-#include "byte_reader.h"
+#include "agent/agent_main.h"
 #include "device/cadmouse_classifier.h"
 #include "engine/event_tap.h"
 #include "engine/held_button_release.h"
 #include "engine/process_state.h"
+#include "fuzz/byte_reader.h"
 #include "platform/sim/appkit_control.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/io_registry.h"
 #include "platform/sim/journal.h"
+#include "platform/sim/lifetime.h"
 #include "platform/sim/object.h"
-#include "platform/sim/process_end.h"
 #include "platform/sim/run_loop.h"
-#include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
+#include "simulator/machine/process_start.h"
+#include "tests/model/engine_model.h"
+#include "tests/support/test_devices.h"
 
 namespace {
 
@@ -71,10 +75,8 @@ constexpr std::uint64_t kUnknownSender = 0x1DEADBEEF;
 
 // ---- The machine -----------------------------------------------------------
 
-sim::PropertyList cadMouse(const char* product, const char* transport) {
-    return {{"Manufacturer", "3Dconnexion"}, {"Product", product}, {"Transport", transport},
-            {"PrimaryUsagePage", 1}, {"PrimaryUsage", 2}};
-}
+using halvorin::testing::EngineModel;
+using halvorin::testing::TapState;
 
 struct Device {
     const char* name;
@@ -86,21 +88,12 @@ struct Device {
 };
 
 const std::vector<Device>& devices() {
+    using namespace halvorin::testing;
     static const std::vector<Device> all = {
-        {"CadMouse A", 0x1000000A1, 2, true, cadMouse("CadMouse", "USB"),
-         {{"Manufacturer", "3Dconnexion"}, {"Product", "SpaceMouse Wireless"}, {"Transport", "USB"},
-          {"PrimaryUsagePage", 1}, {"PrimaryUsage", 8}}},
-        {"CadMouse B", 0x1000000B2, 0, true, cadMouse("3Dconnexion CadMouse Pro Wireless", "Bluetooth Low Energy"),
-         {{"Manufacturer", "3Dconnexion"}, {"Product", "CadMouse"}, {"Transport", "SPI"},
-          {"PrimaryUsagePage", 1}, {"PrimaryUsage", 2}}},
-        {"trackpad", 0x1000000C3, 3, false,
-         {{"Manufacturer", "Apple Inc."}, {"Product", "Magic Trackpad"}, {"Transport", "Bluetooth"},
-          {"PrimaryUsagePage", 13}, {"PrimaryUsage", 5}},
-         cadMouse("CadMouse Compact", "Bluetooth")},
-        {"other mouse", 0x1000000D4, 1, false,
-         {{"Manufacturer", "Logitech"}, {"Product", "MX Master 3"}, {"Transport", "USB"},
-          {"PrimaryUsagePage", 1}, {"PrimaryUsage", 2}},
-         cadMouse("CadMouse Wireless", "Bluetooth")},
+        {"CadMouse A", 0x1000000A1, 2, true, cadMouse(), spaceMouse()},
+        {"CadMouse B", 0x1000000B2, 0, true, cadMouseProWireless(), cadMouse("CadMouse", "SPI")},
+        {"trackpad", 0x1000000C3, 3, false, trackpad(), cadMouse("CadMouse Compact", "Bluetooth")},
+        {"other mouse", 0x1000000D4, 1, false, otherMakersMouse(), cadMouse("CadMouse Wireless", "Bluetooth")},
     };
     return all;
 }
@@ -119,27 +112,13 @@ std::uint64_t senderFor(std::uint8_t selector) {
 
 // ---- The model -------------------------------------------------------------
 
-struct Expected {
-    bool isLog;
-    std::string text;           // log
-    sim::ApplicationEvent event;  // application event
-};
-
-struct Model {
-    struct DeviceState {
+// Which of the devices are plugged in, and as which kind: what the engine's
+// model asks when it needs to know whether a sender is a CadMouse.
+struct DeviceStates {
+    struct State {
         bool plugged = true;
         bool cadMouse = false;
     } device[4];
-    std::uint64_t holder = 0;
-    bool tapExists = false;
-    bool tapEnabled = false;
-    bool currentEventFault = false;
-    bool mouseEventFault = false;
-    double x = 0;
-    double y = 0;
-    std::uint64_t flags = 0;
-    std::size_t callbackCalls = 0;
-    std::vector<Expected> expected;  // of the current action
 
     bool isCadMouse(std::uint64_t sender) const {
         for (std::size_t i = 0; i < 4; ++i) {
@@ -149,95 +128,23 @@ struct Model {
         }
         return false;
     }
-    void log(std::string text) { expected.push_back({true, std::move(text), {}}); }
-    void app(const sim::ApplicationEvent& event) { expected.push_back({false, {}, event}); }
-
-    // A holder is forgotten; one middle release is posted at the cursor, if
-    // it can be made.
-    void release() {
-        if (holder == 0) {
-            return;
-        }
-        holder = 0;
-        if (mouseEventFault) {
-            return;
-        }
-        sim::ApplicationEvent up;
-        up.type = 26;
-        up.button = 2;
-        up.pid = sim::agentProcessID();
-        if (!currentEventFault) {
-            up.x = x;
-            up.y = y;
-            up.flags = flags;
-        }
-        up.posted = true;
-        app(up);
-    }
-
-    void deliver(std::uint32_t type, std::uint64_t sender, std::int64_t button, std::int64_t pid) {
-        sim::ApplicationEvent event{type, button, sender, pid, x, y, flags, false};
-        if (tapExists && tapEnabled) {
-            ++callbackCalls;
-            const bool cad = type == 3 && isCadMouse(sender);
-            if (sender != 0 && button == 1 && pid == 0) {
-                std::uint32_t converted = 0;
-                if (type == 7 && holder == sender) {
-                    converted = 27;
-                } else if (type == 4 && holder == sender) {
-                    converted = 26;
-                    holder = 0;
-                } else if (type == 3 && cad && (holder == 0 || holder == sender)) {
-                    converted = 25;
-                    holder = sender;
-                }
-                if (converted != 0) {
-                    event.type = converted;
-                    event.button = 2;
-                    if (type != 7) {
-                        log("Converted event " + std::to_string(type) + " to " + std::to_string(converted) +
-                            ", sender " + std::to_string(sender));
-                    }
-                }
-            }
-        }
-        app(event);
-    }
-
-    void disable(bool timeout) {
-        if (!tapExists || !tapEnabled) {
-            return;
-        }
-        tapEnabled = false;
-        ++callbackCalls;
-        release();
-        tapEnabled = timeout;
-    }
-
-    void reconcile(bool active) {
-        if (!active && tapExists) {
-            release();
-            tapExists = false;
-        }
-        if (holder != 0 && !isCadMouse(holder)) {
-            release();
-        }
-        if (active && !tapExists) {
-            tapExists = tapEnabled = true;
-            log("CadMouse remapping active");
-        }
-    }
-
-    void terminate() {
-        tapExists = false;
-        release();
-    }
 };
 
 // ---- Running one input -----------------------------------------------------
 
 struct Run {
-    Model model;
+    Run() = default;
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    DeviceStates devices;
+    // The cursor of this moment.
+    double x = 0;
+    double y = 0;
+    std::uint64_t flags = 0;
+    // What the model expects of the current action.
+    std::vector<sim::Observation> expected;
+    EngineModel model{[this](std::uint64_t sender) { return devices.isCadMouse(sender); }, expected};
     std::vector<std::string> trace;  // the actions so far, for a failure report
     std::size_t journalMark = 0;
     // The middle button as the applications have seen it.
@@ -274,12 +181,13 @@ std::string describe(const sim::ApplicationEvent& event) {
         }
     }
     std::fprintf(stderr, "Model expected:\n");
-    for (const Expected& e : run.model.expected) {
-        std::fprintf(stderr, "  %s %s\n", e.isLog ? "log" : "app", e.isLog ? e.text.c_str() : describe(e.event).c_str());
+    for (const sim::Observation& e : run.expected) {
+        const bool isLog = e.what == sim::Observation::What::logMessage;
+        std::fprintf(stderr, "  %s %s\n", isLog ? "log" : "app", isLog ? e.text.c_str() : describe(e.event).c_str());
     }
     std::fprintf(stderr, "heldSender 0x%llX, model 0x%llX; ledger: %s\n",
                  static_cast<unsigned long long>(halvorin::heldSender),
-                 static_cast<unsigned long long>(run.model.holder), sim::Ledger::instance().describe().c_str());
+                 static_cast<unsigned long long>(run.model.held()), sim::Ledger::instance().describe().c_str());
     std::abort();
 }
 
@@ -362,7 +270,7 @@ void check(Run& run, const sim::ApplicationEvent* sent, std::uint64_t heldBefore
     }
     if (heldBefore != 0 && halvorin::heldSender == 0 && run.middleDown && postedReleases == 0) {
         // Forgotten with no release: only the mouse-event fault excuses it.
-        if (!sim::faultActive(sim::QuartzFault::mouseEvent)) {
+        if (!sim::faultActive(sim::Fault::mouseEvent)) {
             fail(run, "a holder was forgotten without a release");
         }
         run.releaseLost = true;
@@ -375,31 +283,33 @@ void check(Run& run, const sim::ApplicationEvent* sent, std::uint64_t heldBefore
     }
 
     // The model's account, exactly.
-    if (halvorin::heldSender != run.model.holder) {
+    if (halvorin::heldSender != run.model.held()) {
         fail(run, "heldSender differs from the model's holder");
     }
-    if (caused.size() != run.model.expected.size()) {
+    if (caused.size() != run.expected.size()) {
         fail(run, "the action caused a different number of observations than the model expects");
     }
     for (std::size_t i = 0; i < caused.size(); ++i) {
-        const Expected& want = run.model.expected[i];
+        const sim::Observation& want = run.expected[i];
         const sim::Observation& got = *caused[i];
         const bool isLog = got.what == sim::Observation::What::logMessage;
-        if (isLog != want.isLog || (isLog && got.text != want.text) || (!isLog && !same(got.event, want.event))) {
+        const bool wantLog = want.what == sim::Observation::What::logMessage;
+        if (isLog != wantLog || (isLog && got.text != want.text) || (!isLog && !same(got.event, want.event))) {
             fail(run, "observation " + std::to_string(i) + " differs from the model's");
         }
     }
-    const bool tapActive = run.model.tapExists && run.model.tapEnabled;
-    if (halvorin::isEventTapActive() != tapActive || (halvorin::eventTap != nullptr) != run.model.tapExists) {
+    const bool tapExists = run.model.tap() != TapState::absent;
+    const bool tapActive = run.model.tap() == TapState::enabled;
+    if (halvorin::isEventTapActive() != tapActive || (halvorin::eventTap != nullptr) != tapExists) {
         fail(run, "the tap's state differs from the model's");
     }
-    if (sim::totalCallbackCalls() != run.model.callbackCalls) {
+    if (sim::totalCallbackCalls() != run.model.callbackCalls()) {
         fail(run, "the tap callback was called a different number of times than the model expects");
     }
 
     // Nothing kept but the tap and its source.
     const sim::Ledger& ledger = sim::Ledger::instance();
-    const std::size_t kept = run.model.tapExists ? 1 : 0;
+    const std::size_t kept = tapExists ? 1 : 0;
     if (ledger.outstanding() != 2 * kept || ledger.outstanding(sim::Kind::tap) != kept ||
         ledger.outstanding(sim::Kind::runLoopSource) != kept || ledger.overReleased() != 0 ||
         ledger.autoreleasedWithoutPool() != 0 || ledger.poolDepth() != 0) {
@@ -415,27 +325,18 @@ void check(Run& run, const sim::ApplicationEvent* sent, std::uint64_t heldBefore
         fail(run, "log messages were lost");
     }
     run.journalMark = entries.size();
-    run.model.expected.clear();
+    run.expected.clear();
 }
 
 // A fresh machine and a fresh agent process: the devices plugged in, the
 // tap installed, nothing held.
 void startProcess(Run& run) {
-    halvorin::removeEventTap();
-    halvorin::heldSender = 0;
-    sim::endProcess();
-    sim::resetRegistry();
-    sim::Journal::instance().clear();
-    sim::setFault(sim::QuartzFault::tapCreate, false);
-    sim::setFault(sim::QuartzFault::runLoopSource, false);
-    sim::setFault(sim::QuartzFault::currentEvent, false);
-    sim::setFault(sim::QuartzFault::mouseEvent, false);
-    sim::setCursor(0.0, 0.0, 0);
-    sim::setInfoLogging(true);
+    sim::bootMachine();
+    simulator::machine::resetEngineProcessState();
     // Trusted, as the reconciler requires before it installs the tap: an
     // untrusted process gets no HID-level tap.
     sim::setTrusted(true);
-    halvorin::mappingLog = mac::os_log_create("org.halvorin.Halvorin", "mapping");
+    halvorin::mappingLog = mac::os_log_create(halvorin::kBundleIdentifier, "mapping");
 
     for (std::size_t i = 0; i < 4; ++i) {
         const Device& device = devices()[i];
@@ -444,7 +345,7 @@ void startProcess(Run& run) {
             std::fprintf(stderr, "remap_filter_fuzzer: cannot plug in %s: %s\n", device.name, error.c_str());
             std::abort();
         }
-        run.model.device[i].cadMouse = device.cadMouse;
+        run.devices.device[i].cadMouse = device.cadMouse;
     }
     run.trace.push_back("reconcile, remapping active");
     run.model.reconcile(true);
@@ -469,7 +370,7 @@ void reconcile(bool active) {
 }
 
 void step(Run& run, ByteReader& in) {
-    Model& model = run.model;
+    EngineModel& model = run.model;
     const std::uint64_t heldBefore = halvorin::heldSender;
     const std::uint8_t action = in.byte() % 12;
     char line[160];
@@ -490,7 +391,7 @@ void step(Run& run, ByteReader& in) {
                       static_cast<unsigned long long>(sender), static_cast<long long>(button),
                       static_cast<long long>(pid));
         run.trace.push_back(line);
-        const sim::ApplicationEvent sent{type, button, sender, pid, model.x, model.y, model.flags, false};
+        const sim::ApplicationEvent sent{type, button, sender, pid, run.x, run.y, run.flags, false};
         model.deliver(type, sender, button, pid);
         sim::deliverDeviceEvent(type, sender, button, pid);
         check(run, &sent, heldBefore);
@@ -500,7 +401,7 @@ void step(Run& run, ByteReader& in) {
         const std::size_t d = in.byte() & 3;
         run.trace.push_back(std::string("unplug ") + devices()[d].name);
         sim::unplugDevice(devices()[d].sender);
-        model.device[d].plugged = false;
+        run.devices.device[d].plugged = false;
         break;
     }
     case 4: {
@@ -512,12 +413,12 @@ void step(Run& run, ByteReader& in) {
         const std::uint64_t plugged =
             sim::plugDevice({device.sender, device.depth, otherKind ? device.otherProperties : device.properties});
         // A device that is still plugged in cannot be plugged in again.
-        if ((plugged != 0) == model.device[d].plugged) {
+        if ((plugged != 0) == run.devices.device[d].plugged) {
             fail(run, "plugging in did not do what the registry promises");
         }
         if (plugged != 0) {
-            model.device[d].plugged = true;
-            model.device[d].cadMouse = device.cadMouse != otherKind;
+            run.devices.device[d].plugged = true;
+            run.devices.device[d].cadMouse = device.cadMouse != otherKind;
         }
         break;
     }
@@ -547,18 +448,23 @@ void step(Run& run, ByteReader& in) {
         const bool mouseEvent = (arg & 1) != 0;
         const bool on = (arg & 2) != 0;
         run.trace.push_back(std::string(mouseEvent ? "mouse-event" : "current-event") + " fault " + (on ? "on" : "off"));
-        (mouseEvent ? model.mouseEventFault : model.currentEventFault) = on;
-        sim::setFault(mouseEvent ? sim::QuartzFault::mouseEvent : sim::QuartzFault::currentEvent, on);
+        if (mouseEvent) {
+            model.setMouseEventFails(on);
+        } else {
+            model.setCurrentEventFails(on);
+        }
+        sim::setFault(mouseEvent ? sim::Fault::mouseEvent : sim::Fault::currentEvent, on);
         break;
     }
     case 10: {
-        model.x = in.byte();
-        model.y = in.byte() + 0.5;
-        model.flags = std::uint64_t{in.byte()} << 16;
-        std::snprintf(line, sizeof line, "cursor to %g,%g flags 0x%llX", model.x, model.y,
-                      static_cast<unsigned long long>(model.flags));
+        run.x = in.byte();
+        run.y = in.byte() + 0.5;
+        run.flags = std::uint64_t{in.byte()} << 16;
+        std::snprintf(line, sizeof line, "cursor to %g,%g flags 0x%llX", run.x, run.y,
+                      static_cast<unsigned long long>(run.flags));
         run.trace.push_back(line);
-        sim::setCursor(model.x, model.y, model.flags);
+        model.setCursor(run.x, run.y, run.flags);
+        sim::setCursor(run.x, run.y, run.flags);
         break;
     }
     default: {

@@ -21,9 +21,11 @@
 #include <variant>
 #include <vector>
 
-#include "tools/scenario_reader.h"
+#include "simulator/scenario/reader.h"
 
 namespace {
+
+namespace scenario = simulator::scenario;
 
 constexpr const char* kName = "fuzz.scenario";
 

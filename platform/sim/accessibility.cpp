@@ -6,15 +6,13 @@
 
 #include "platform/sim/appkit_objects.h"
 #include "platform/sim/journal.h"
+#include "platform/sim/machine_state.h"
 #include "platform/sim/property_values.h"
 #include "platform/sim/string.h"
 
 namespace sim {
 
 namespace {
-
-bool processTrusted = false;
-std::size_t queries = 0;
 
 bool asksForPrompt(mac::CFDictionaryRef options) {
     if (options == nullptr) {
@@ -27,10 +25,9 @@ bool asksForPrompt(mac::CFDictionaryRef options) {
 
 }  // namespace
 
-void setTrusted(bool value) { processTrusted = value; }
-bool trusted() { return processTrusted; }
-std::size_t trustQueries() { return queries; }
-void forgetTrustQueries() { queries = 0; }
+void setTrusted(bool value) { machineState().trusted = value; }
+bool trusted() { return machineState().trusted; }
+std::size_t trustQueries() { return processState().trustQueries; }
 
 }  // namespace sim
 
@@ -56,17 +53,17 @@ CFDictionaryRef dictionaryWithObjects(const CFTypeRef* objects, const NSStringRe
 }
 
 bool AXIsProcessTrusted() {
-    ++sim::queries;
-    return sim::processTrusted;
+    ++sim::processState().trustQueries;
+    return sim::trusted();
 }
 
 bool AXIsProcessTrustedWithOptions(CFDictionaryRef options) {
-    ++sim::queries;
-    if (!sim::processTrusted && sim::asksForPrompt(options)) {
+    ++sim::processState().trustQueries;
+    if (!sim::trusted() && sim::asksForPrompt(options)) {
         sim::Observation prompt{sim::Observation::What::trustPrompt, {}, {}, {}, 0};
         sim::Journal::instance().record(std::move(prompt));
     }
-    return sim::processTrusted;
+    return sim::trusted();
 }
 
 }  // namespace mac

@@ -34,8 +34,9 @@ struct MachineStopped {};
 
 // One step of the outside world per call (a scenario command, a wait);
 // returns false when there is nothing more. `run` calls it over and over
-// after the launch. It belongs to the machine and stays across processes;
-// an empty function makes `run` stop at once after the launch.
+// after the launch. It belongs to the machine and stays across processes
+// (none on a machine that has just booted); an empty function makes `run`
+// stop at once after the launch.
 void setMainLoopDriver(std::function<bool()> driver);
 
 // The activation policy the process set, or -1 before it set one.
@@ -111,14 +112,5 @@ void useInMemoryDefaults();
 // Another program changes a stored value: true, false, or absent (nullopt).
 void setDefault(const std::string& key, std::optional<bool> value);
 std::map<std::string, bool> defaultsSnapshot();
-
-// --- Process lifecycle ----------------------------------------------------------
-
-// Forgets everything the ended process had here: its application object
-// and delegate, status item, menu, timers and trust-query count, and closes
-// its menu. Only the bookkeeping is dropped; the objects themselves go with
-// Ledger::reclaimAll. Trust and the defaults store stay. (Named for its
-// service: the window server and the registry have resets of their own.)
-void resetAppKitForNewProcess();
 
 }  // namespace sim

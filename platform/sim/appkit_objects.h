@@ -4,8 +4,9 @@
 //
 // Ownership inside the model mirrors AppKit's: an item keeps its button and
 // its menu, a menu keeps its rows, a row keeps its strings. Destructors only
-// release what they keep and unhook themselves from machine-wide lists, so
-// that Ledger::reclaimAll may destroy them in any order.
+// release what they keep and unhook themselves from the process's lists
+// (machine_state.h), so that Ledger::reclaimAll may destroy them in any
+// order.
 #pragma once
 
 #include <cstdio>
@@ -69,8 +70,8 @@ public:
     bool terminating = false;
 };
 
-// The process's application object, or null before sharedApplication.
-Application* currentApplication();
+// The delegate of the process's application object; null before
+// sharedApplication or setDelegate.
 mac::ApplicationDelegate* currentDelegate();
 
 class StatusBarButton final : public Object {
@@ -122,11 +123,5 @@ void sendToDelegate(mac::ApplicationDelegate* delegate, mac::Selector action, ma
 // the one a delegate target names.
 void performAction(mac::Selector action, ActionTarget target, mac::ApplicationDelegate* delegate,
                    mac::NSObjectRef sender);
-
-// Each service's part of resetAppKitForNewProcess.
-void forgetApplication();
-void forgetStatusItems();
-void forgetMenuTracking();
-void forgetTrustQueries();
 
 }  // namespace sim

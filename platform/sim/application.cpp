@@ -3,20 +3,14 @@
 
 #include "platform/sim/appkit_objects.h"
 #include "platform/sim/journal.h"
+#include "platform/sim/machine_state.h"
 #include "platform/sim/run_loop.h"
 
 namespace sim {
 
 namespace {
 
-// The process's application object. It keeps the one reference made at its
-// creation for the life of the process; the end of the process reclaims it.
-Application* application = nullptr;
-
-std::function<bool()>& mainLoopDriver() {
-    static auto* driver = new std::function<bool()>;
-    return *driver;
-}
+Application*& application() { return processState().application; }
 
 Application* applicationFrom(mac::NSApplicationRef handle) {
     return appkitObject<Application>(handle, Kind::other);
@@ -24,24 +18,13 @@ Application* applicationFrom(mac::NSApplicationRef handle) {
 
 }  // namespace
 
-Application* currentApplication() { return application; }
-
 mac::ApplicationDelegate* currentDelegate() {
-    return application == nullptr ? nullptr : application->delegate;
+    return application() == nullptr ? nullptr : application()->delegate;
 }
 
-void forgetApplication() { application = nullptr; }
+void setMainLoopDriver(std::function<bool()> driver) { machineState().mainLoopDriver = std::move(driver); }
 
-void resetAppKitForNewProcess() {
-    forgetApplication();
-    forgetStatusItems();
-    forgetMenuTracking();
-    forgetTrustQueries();
-}
-
-void setMainLoopDriver(std::function<bool()> driver) { mainLoopDriver() = std::move(driver); }
-
-long activationPolicy() { return application == nullptr ? -1 : application->policy; }
+long activationPolicy() { return application() == nullptr ? -1 : application()->policy; }
 
 void sendToDelegate(mac::ApplicationDelegate* delegate, mac::Selector action, mac::NSObjectRef sender) {
     if (delegate == nullptr) {
@@ -74,8 +57,8 @@ void performAction(mac::Selector action, ActionTarget target, mac::ApplicationDe
             target == ActionTarget::application ||
             (target == ActionTarget::none && action == mac::Selector::terminate);
         if (toApplication) {
-            if (action == mac::Selector::terminate && application != nullptr) {
-                mac::terminate(handle<mac::NSApplicationRef>(application), sender);
+            if (action == mac::Selector::terminate && application() != nullptr) {
+                mac::terminate(handle<mac::NSApplicationRef>(application()), sender);
             }
             return;
         }
@@ -95,13 +78,13 @@ void dispatchAction(mac::Selector action, ActionTarget target, mac::NSObjectRef 
 namespace mac {
 
 NSApplicationRef sharedApplication() {
-    if (sim::application == nullptr) {
-        sim::application = new sim::Application;
+    if (sim::application() == nullptr) {
+        sim::application() = new sim::Application;
     }
-    return sim::handle<NSApplicationRef>(sim::application);
+    return sim::handle<NSApplicationRef>(sim::application());
 }
 
-NSApplicationRef NSApp() { return sim::handle<NSApplicationRef>(sim::application); }
+NSApplicationRef NSApp() { return sim::handle<NSApplicationRef>(sim::application()); }
 
 void setActivationPolicy(NSApplicationRef app, long policy) {
     if (app != nullptr) {
@@ -128,7 +111,7 @@ void run(NSApplicationRef app) {
     // A copy, so that a driver may replace itself without pulling the
     // function out from under its own call.
     for (;;) {
-        std::function<bool()> driver = sim::mainLoopDriver();
+        std::function<bool()> driver = sim::machineState().mainLoopDriver;
         if (!driver || !driver()) {
             break;
         }
@@ -139,7 +122,7 @@ void run(NSApplicationRef app) {
 void terminate(NSApplicationRef app, NSObjectRef /*sender*/) {
     // Whatever the receiver, there is one application per process, and the
     // process ends here.
-    sim::Application* application = app != nullptr ? sim::applicationFrom(app) : sim::application;
+    sim::Application* application = app != nullptr ? sim::applicationFrom(app) : sim::application();
     if (application != nullptr && !application->terminating) {
         application->terminating = true;
         if (application->delegate != nullptr) {

@@ -73,10 +73,4 @@ std::string imageAccessibilityDescription(mac::NSImageRef image);
 std::string imageSymbolName(mac::NSImageRef image);
 std::optional<SymbolStyle> imageSymbolStyle(mac::NSImageRef image);
 
-// Whether the system supplies its symbol images (default true); without
-// them imageWithSystemSymbolName answers null for every name.
-void setSymbolImagesAvailable(bool available);
-// Makes imageWithSize answer null from now on, or stop doing so.
-void setImageCreationFails(bool fails);
-
 }  // namespace sim

@@ -4,17 +4,15 @@
 #include <cstdlib>
 
 #include "platform/sim/appkit_control.h"
+#include "platform/sim/faults.h"
+#include "platform/sim/machine_state.h"
 #include "platform/sim/run_loop.h"
-#include "platform/sim/window_server.h"
 
 namespace sim {
 
 namespace {
 
-TapList& tapList() {
-    static TapList list{};
-    return list;
-}
+TapList& tapList() { return processState().taps; }
 
 void insertTap(Tap* tap, mac::CGEventTapPlacement placement) {
     TapList& list = tapList();
@@ -61,8 +59,6 @@ RunLoopHandle* mainRunLoopHandle() {
 
 const TapList& liveTaps() { return tapList(); }
 
-void forgetTaps() { tapList().count = 0; }
-
 Tap::~Tap() {
     // A port whose last reference goes is invalidated with it. While a
     // process is reclaimed its source may already be gone, so only the list
@@ -108,7 +104,7 @@ namespace mac {
 CFMachPortRef CGEventTapCreate(CGEventTapLocation location, CGEventTapPlacement placement,
                                CGEventTapOptions options, CGEventMask eventsOfInterest,
                                CGEventTapCallBack callback, void* userInfo) {
-    if (sim::faultActive(sim::QuartzFault::tapCreate) || callback == nullptr ||
+    if (sim::faultActive(sim::Fault::tapCreate) || callback == nullptr ||
         location > sim::kAnnotatedSessionEventTap || placement > sim::kTailAppendEventTap ||
         options > sim::kEventTapOptionListenOnly || sim::liveTaps().count == sim::kMaxTaps) {
         return nullptr;
@@ -141,7 +137,7 @@ bool CGEventTapIsEnabled(CFMachPortRef tap) {
 CFRunLoopSourceRef CFMachPortCreateRunLoopSource(CFAllocatorRef /*allocator*/, CFMachPortRef port,
                                                  CFIndex /*order*/) {
     sim::Tap* tap = sim::tapFrom(port);
-    if (sim::faultActive(sim::QuartzFault::runLoopSource) || tap->invalidated()) {
+    if (sim::faultActive(sim::Fault::runLoopSource) || tap->invalidated()) {
         return nullptr;
     }
     // A port has one source; asking again hands out another reference to it.

@@ -79,13 +79,12 @@ inline Tap* tapFrom(mac::CFMachPortRef handle) { return as<Tap>(handle, Kind::ta
 
 // The taps that exist and are not invalidated, in delivery order: by
 // location, HID level first; within a location, head-inserted taps ahead of
-// those already there, tail-appended ones behind them.
+// those already there, tail-appended ones behind them. Not references: a tap
+// leaves the list when it is invalidated or destroyed.
 struct TapList {
     Tap* taps[kMaxTaps];
     std::size_t count;
 };
 const TapList& liveTaps();
-// Drops the list without touching the taps, as the end of their process does.
-void forgetTaps();
 
 }  // namespace sim

@@ -3,36 +3,27 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/sim/machine_state.h"
+
 namespace sim {
 
 namespace {
 
-std::vector<GraphicsContext*>& contextStack() {
-    static auto* stack = new std::vector<GraphicsContext*>;
-    return *stack;
-}
+std::vector<GraphicsContext*>& contextStack() { return processState().graphicsContexts; }
 
+// The compositing operations anything here draws with: clearing (the
+// status icon's) and source-over (the platform's usual one, which tests
+// draw with). Any other is not modelled, and a fault.
 cairo_operator_t cairoOperator(mac::NSCompositingOperation operation) {
-    // NSCompositingOperation's values, in the platform's order; 11 (plus
-    // darker) and 12 (highlight) have no Cairo counterpart.
-    static const int operators[] = {
-        CAIRO_OPERATOR_CLEAR,      CAIRO_OPERATOR_SOURCE,      CAIRO_OPERATOR_OVER,
-        CAIRO_OPERATOR_IN,         CAIRO_OPERATOR_OUT,         CAIRO_OPERATOR_ATOP,
-        CAIRO_OPERATOR_DEST_OVER,  CAIRO_OPERATOR_DEST_IN,     CAIRO_OPERATOR_DEST_OUT,
-        CAIRO_OPERATOR_DEST_ATOP,  CAIRO_OPERATOR_XOR,         -1,
-        -1,                        CAIRO_OPERATOR_ADD,         CAIRO_OPERATOR_MULTIPLY,
-        CAIRO_OPERATOR_SCREEN,     CAIRO_OPERATOR_OVERLAY,     CAIRO_OPERATOR_DARKEN,
-        CAIRO_OPERATOR_LIGHTEN,    CAIRO_OPERATOR_COLOR_DODGE, CAIRO_OPERATOR_COLOR_BURN,
-        CAIRO_OPERATOR_SOFT_LIGHT, CAIRO_OPERATOR_HARD_LIGHT,  CAIRO_OPERATOR_DIFFERENCE,
-        CAIRO_OPERATOR_EXCLUSION,  CAIRO_OPERATOR_HSL_HUE,     CAIRO_OPERATOR_HSL_SATURATION,
-        CAIRO_OPERATOR_HSL_COLOR,  CAIRO_OPERATOR_HSL_LUMINOSITY,
-    };
-    if (operation >= sizeof(operators) / sizeof(operators[0]) || operators[operation] < 0) {
+    constexpr mac::NSCompositingOperation kSourceOver = 2;
+    switch (operation) {
+    case mac::NSCompositingOperationClear: return CAIRO_OPERATOR_CLEAR;
+    case kSourceOver: return CAIRO_OPERATOR_OVER;
+    default:
         std::fprintf(stderr, "sim: NSRectFillUsingOperation: compositing operation %lu is not supported\n",
                      operation);
         std::abort();
     }
-    return static_cast<cairo_operator_t>(operators[operation]);
 }
 
 }  // namespace

@@ -1,21 +1,11 @@
 // NSImage: images drawn by a handler, their properties, and drawing an
 // image into the current graphics context.
+#include "platform/sim/faults.h"
 #include "platform/sim/graphics_context.h"
 #include "platform/sim/image.h"
 #include "platform/sim/string.h"
 
 namespace sim {
-
-namespace {
-
-bool& imageCreationFails() {
-    static bool fails = false;
-    return fails;
-}
-
-}  // namespace
-
-void setImageCreationFails(bool fails) { imageCreationFails() = fails; }
 
 mac::NSSize imageSize(mac::NSImageRef image) { return imageFrom(image)->size; }
 bool imageIsFlipped(mac::NSImageRef image) { return imageFrom(image)->flipped; }
@@ -34,7 +24,7 @@ std::optional<SymbolStyle> imageSymbolStyle(mac::NSImageRef image) {
 namespace mac {
 
 NSImageRef imageWithSize(NSSize size, bool flipped, NSImageDrawingHandler drawingHandler) {
-    if (sim::imageCreationFails()) {
+    if (sim::faultActive(sim::Fault::imageCreation)) {
         return nullptr;
     }
     auto* image = new sim::Image;

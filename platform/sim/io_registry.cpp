@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
-#include <map>
-#include <memory>
 #include <optional>
-#include <set>
 #include <string_view>
-#include <unordered_map>
+
+#include "platform/sim/faults.h"
+#include "platform/sim/machine_state.h"
 
 namespace sim {
 
@@ -28,12 +26,6 @@ String* entryIDKey() {
 }
 constexpr const char* kServicePlane = "IOService";
 
-// Fresh sender IDs look like the platform's (just above 2^32) and count up
-// one by one, so that a scenario's devices get predictable IDs; the other
-// entries of a chain draw from a range of their own.
-constexpr std::uint64_t kFirstSenderID = 0x100000400;
-constexpr std::uint64_t kFirstInnerID = 0x200000000;
-
 // Each class followed by the classes it derives from.
 const std::vector<std::string> kEventServiceClasses = {"IOHIDEventService", "IOService", "IORegistryEntry"};
 const std::vector<std::string> kInterfaceClasses = {"IOHIDInterface", "IOService", "IORegistryEntry"};
@@ -41,58 +33,19 @@ const std::vector<std::string> kNubClasses = {"IOService", "IORegistryEntry"};
 const std::vector<std::string> kHidDeviceClasses = {"IOHIDDevice", "IOService", "IORegistryEntry"};
 const std::vector<std::string> kRootClasses = {"IOPlatformExpertDevice", "IOService", "IORegistryEntry"};
 
-struct Entry {
-    std::uint64_t id = 0;
-    const std::vector<std::string>* classes = nullptr;
-    mac::io_object_t parent = mac::IO_OBJECT_NULL;  // in the IOService plane
-    // Made once when the device is plugged in; every property copy shares
-    // them. Null for an entry without properties.
-    std::shared_ptr<const SharedProperties> properties;
-    // Derives from IOService, so that a lookup by matching can find it.
-    bool service = false;
-    // In the registry; an entry taken out lingers only while referenced.
-    bool attached = true;
-    std::size_t references = 0;
-};
+Registry& registry() { return machineState().registry; }
 
-struct Registry {
-    // Hashed: a press walks up to 12 entries and looks each up several
-    // times. Nothing depends on their order.
-    std::unordered_map<mac::io_object_t, Entry> entries;  // by handle name
-    std::unordered_map<std::uint64_t, mac::io_object_t> attachedByID;
-    std::map<std::uint64_t, std::vector<mac::io_object_t>> devices;  // sender -> chain, upward
-    std::set<std::uint64_t> idsUsed;                                 // in this run
-    std::unordered_map<std::uint64_t, std::size_t> copiesByID;
-    // The class lists of the machine's own entries; a deque, so that the
-    // entries' pointers into it stay valid as it grows.
-    std::deque<std::vector<std::string>> machineClasses;
-    mac::io_object_t nextName = 1;
-    std::uint64_t nextSenderID = kFirstSenderID;
-    std::uint64_t nextInnerID = kFirstInnerID;
-    bool copyFails = false;
-    std::size_t calls = 0;
-    std::size_t copies = 0;
-    std::size_t overReleases = 0;
-    std::size_t staleUses = 0;
-};
-
-Registry& registry() {
-    // Never destroyed: the registry outlives static destruction at exit.
-    static Registry* instance = new Registry;
-    return *instance;
-}
-
-std::uint64_t freshID(std::uint64_t& next) {
+std::uint64_t freshID() {
     Registry& r = registry();
-    while (r.idsUsed.count(next) != 0) {
-        ++next;
+    while (r.idsUsed.count(r.nextID) != 0) {
+        ++r.nextID;
     }
-    return next++;
+    return r.nextID++;
 }
 
 // The entry behind a handle the agent holds a reference to, or null. Any
 // other non-null handle is a use of a right the process does not have.
-Entry* heldEntry(mac::io_object_t name) {
+RegistryEntry* heldEntry(mac::io_object_t name) {
     Registry& r = registry();
     if (name == mac::IO_OBJECT_NULL) {
         return nullptr;
@@ -106,7 +59,7 @@ Entry* heldEntry(mac::io_object_t name) {
 }
 
 // Whether the entry is of that class or derives from it.
-bool conforms(const Entry& entry, std::string_view className) {
+bool conforms(const RegistryEntry& entry, std::string_view className) {
     for (const std::string& name : *entry.classes) {
         if (name == className) {
             return true;
@@ -133,7 +86,7 @@ mac::io_object_t addEntry(std::uint64_t id, const std::vector<std::string>& clas
                           const PropertyList& properties) {
     Registry& r = registry();
     const mac::io_object_t name = r.nextName++;
-    Entry entry;
+    RegistryEntry entry;
     entry.id = id;
     entry.classes = &classes;
     entry.service = std::find(classes.begin(), classes.end(), "IOService") != classes.end();
@@ -163,13 +116,18 @@ std::uint64_t plugDevice(const DeviceSetup& setup, std::string* error) {
     if (setup.sender != 0 && r.attachedByID.count(setup.sender) != 0) {
         return fail("sender " + std::to_string(setup.sender) + " already names an entry in the registry");
     }
-    const std::uint64_t sender = setup.sender != 0 ? setup.sender : freshID(r.nextSenderID);
+    // A sender ID given is taken before the chain draws fresh IDs; a fresh
+    // one is drawn last, so that the sender's entry, the lowest in the
+    // chain, has the highest ID, as an entry made after its parents does.
+    if (setup.sender != 0) {
+        r.idsUsed.insert(setup.sender);
+    }
 
     // Built from the top down, so that each entry knows its parent.
     const bool hasHidDevice = setup.depth != DeviceSetup::kNoHidDevice;
     const int propertiesAt = hasHidDevice ? setup.depth : 2;  // parent steps above the sender
     std::vector<mac::io_object_t> chain;                    // downward while building
-    chain.push_back(addEntry(freshID(r.nextInnerID), kRootClasses, {}));
+    chain.push_back(addEntry(freshID(), kRootClasses, {}));
     for (int steps = propertiesAt; steps >= 0; --steps) {
         const std::vector<std::string>* classes = &kNubClasses;
         if (steps == propertiesAt && hasHidDevice) {
@@ -179,12 +137,13 @@ std::uint64_t plugDevice(const DeviceSetup& setup, std::string* error) {
         } else if (steps == 1) {
             classes = &kInterfaceClasses;
         }
-        const std::uint64_t id = steps == 0 ? sender : freshID(r.nextInnerID);
+        const std::uint64_t id = steps != 0 ? freshID() : setup.sender != 0 ? setup.sender : freshID();
         const mac::io_object_t name =
             addEntry(id, *classes, steps == propertiesAt ? setup.properties : PropertyList{});
         r.entries.at(name).parent = chain.back();
         chain.push_back(name);
     }
+    const std::uint64_t sender = r.entries.at(chain.back()).id;
     r.devices[sender].assign(chain.rbegin(), chain.rend());
     return sender;
 }
@@ -211,7 +170,7 @@ std::uint64_t addMachineEntry(const MachineEntrySetup& setup, std::string* error
         }
         parent = found->second;
     }
-    const std::uint64_t id = setup.id != 0 ? setup.id : freshID(r.nextInnerID);
+    const std::uint64_t id = setup.id != 0 ? setup.id : freshID();
     r.machineClasses.push_back(setup.classes);
     const mac::io_object_t name = addEntry(id, r.machineClasses.back(), setup.properties);
     r.entries.at(name).parent = parent;
@@ -222,7 +181,7 @@ std::vector<std::uint64_t> serviceEntryIDsOfClass(std::string_view className) {
     Registry& r = registry();
     std::vector<std::uint64_t> ids;
     for (const auto& [id, name] : r.attachedByID) {
-        const Entry& entry = r.entries.at(name);
+        const RegistryEntry& entry = r.entries.at(name);
         if (entry.service && conforms(entry, className)) {
             ids.push_back(id);
         }
@@ -238,7 +197,7 @@ bool unplugDevice(std::uint64_t sender) {
         return false;
     }
     for (mac::io_object_t name : device->second) {
-        Entry& entry = r.entries.at(name);
+        RegistryEntry& entry = r.entries.at(name);
         entry.attached = false;
         entry.parent = mac::IO_OBJECT_NULL;
         r.attachedByID.erase(entry.id);
@@ -261,8 +220,6 @@ std::vector<std::uint64_t> deviceChain(std::uint64_t sender) {
     }
     return ids;
 }
-
-void setCopyPropertiesFails(bool fails) { registry().copyFails = fails; }
 
 std::size_t registryCalls() { return registry().calls; }
 
@@ -296,7 +253,7 @@ std::size_t overReleases() { return registry().overReleases; }
 
 std::size_t staleHandleUses() { return registry().staleUses; }
 
-void resetRegistryForNewProcess() {
+void forgetProcessReferences() {
     Registry& r = registry();
     for (auto it = r.entries.begin(); it != r.entries.end();) {
         it->second.references = 0;
@@ -345,7 +302,7 @@ io_service_t IOServiceGetMatchingService(mach_port_t /*mainPort*/, CFDictionaryR
     if (found == r.attachedByID.end()) {
         return IO_OBJECT_NULL;
     }
-    sim::Entry& entry = r.entries.at(found->second);
+    sim::RegistryEntry& entry = r.entries.at(found->second);
     if (!entry.service) {
         // A lookup by matching finds registered services only: an entry that
         // is no IOService (the registry's root) is not found by its ID.
@@ -358,7 +315,7 @@ io_service_t IOServiceGetMatchingService(mach_port_t /*mainPort*/, CFDictionaryR
 
 boolean_t IOObjectConformsTo(io_object_t object, const char* className) {
     ++sim::registry().calls;
-    const sim::Entry* entry = sim::heldEntry(object);
+    const sim::RegistryEntry* entry = sim::heldEntry(object);
     if (entry == nullptr || className == nullptr) {
         return 0;
     }
@@ -376,7 +333,7 @@ boolean_t IOObjectConformsTo(io_object_t object, const char* className) {
 kern_return_t IORegistryEntryGetParentEntry(io_registry_entry_t entry, const char* plane,
                                             io_registry_entry_t* parent) {
     ++sim::registry().calls;
-    const sim::Entry* child = sim::heldEntry(entry);
+    const sim::RegistryEntry* child = sim::heldEntry(entry);
     if (child == nullptr || plane == nullptr || parent == nullptr) {
         return sim::kIOReturnBadArgument;
     }
@@ -392,13 +349,13 @@ kern_return_t IORegistryEntryCreateCFProperties(io_registry_entry_t entry, CFMut
                                                 CFAllocatorRef /*allocator*/, IOOptionBits /*options*/) {
     sim::Registry& r = sim::registry();
     ++r.calls;
-    const sim::Entry* source = sim::heldEntry(entry);
+    const sim::RegistryEntry* source = sim::heldEntry(entry);
     if (source == nullptr || properties == nullptr) {
         return sim::kIOReturnBadArgument;
     }
     ++r.copies;
     ++r.copiesByID[source->id];
-    if (r.copyFails) {
+    if (sim::faultActive(sim::Fault::propertyCopy)) {
         return sim::kIOReturnError;
     }
     // A dictionary of the caller's own. On the real system the kernel

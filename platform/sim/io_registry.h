@@ -6,8 +6,8 @@
 // Handles are small integers naming an entry, as mach port names do. Every
 // entry handed out is one more reference held by the agent process, counted
 // per entry; IOObjectRelease gives one back. The registry belongs to the
-// machine: its entries outlive the agent process, and the references that
-// process held vanish with it.
+// machine (machine_state.h): its entries outlive the agent process, and the
+// references that process held vanish with it.
 #pragma once
 
 #include <cstddef>
@@ -27,9 +27,12 @@ namespace sim {
 // `properties`, and then a root with no parent.
 struct DeviceSetup {
     static constexpr int kNoHidDevice = -1;
-    static constexpr int kMaxDepth = 1024;
+    // The deepest chain there is room for; a scenario's `depth=` has the
+    // same bound.
+    static constexpr int kMaxDepth = 64;
 
-    // The sender's registry entry ID; 0 picks a fresh one, unique in the run.
+    // The sender's registry entry ID; 0 gives it a fresh one, as every other
+    // entry of the chain gets.
     std::uint64_t sender = 0;
     // Parent steps from the sender's entry up to the IOHIDDevice; 0 makes the
     // sender's entry the HID device itself. kNoHidDevice makes a chain with
@@ -78,10 +81,6 @@ std::uint64_t addMachineEntry(const MachineEntrySetup& setup, std::string* error
 // `className`, in ascending order: what a lookup by class finds.
 std::vector<std::uint64_t> serviceEntryIDsOfClass(std::string_view className);
 
-// From now on IORegistryEntryCreateCFProperties fails (kIOReturnError, no
-// dictionary), or stops failing.
-void setCopyPropertiesFails(bool fails);
-
 // What the agent did with the registry, for tests.
 // Every I/O Kit call of device/io_kit.h, IORegistryEntryIDMatching included.
 std::size_t registryCalls();
@@ -102,11 +101,13 @@ std::size_t overReleases();
 std::size_t staleHandleUses();
 
 // The agent process ended: the references it held vanish, as a kernel drops
-// a dead task's rights. Devices stay plugged in; counters are kept.
-void resetRegistryForNewProcess();
+// a dead task's rights. Devices stay plugged in; counters are kept. Part of
+// sim::endProcess.
+void forgetProcessReferences();
 
-// An empty machine: no entries, no references, counters at zero, the copy
-// fault off, fresh IDs starting over.
+// The registry alone as on a machine that has just booted: no entries, no
+// references, counters at zero, fresh IDs starting over; the rest of the
+// machine, and the objects the process holds, stay as they are.
 void resetRegistry();
 
 }  // namespace sim

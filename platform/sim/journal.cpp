@@ -1,24 +1,20 @@
 #include "platform/sim/journal.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "platform/sim/machine_state.h"
 
 namespace sim {
 
-Journal& Journal::instance() {
-    static Journal* journal = new Journal;
-    return *journal;
-}
+Journal& Journal::instance() { return machineState().journal; }
 
 Journal::Journal() : ring_(kSlots) { entries_.reserve(1024); }
 
 void Journal::moveLogMessages() {
     while (count_ > 0) {
         const Slot& slot = ring_[head_];
-        std::string text = formatLogMessage(slot.format, slot.arguments);
-        if (text.size() > kSlotText - 1) {
-            text.resize(kSlotText - 1);
-        }
-        Observation observation{Observation::What::logMessage, {}, slot.category, std::move(text), 0};
+        Observation observation{Observation::What::logMessage, {}, slot.category, slot.text, 0};
         entries_.push_back(std::move(observation));
         head_ = (head_ + 1) % kSlots;
         --count_;
@@ -46,8 +42,7 @@ void Journal::recordLogMessage(const char* category, const char* format, va_list
     const std::size_t length = strnlen(category, kSlotCategory - 1);
     std::memcpy(slot.category, category, length);
     slot.category[length] = '\0';
-    slot.format = format;
-    captureLogArguments(format, arguments, slot.arguments);
+    std::vsnprintf(slot.text, kSlotText, format, arguments);
     ++count_;
 }
 

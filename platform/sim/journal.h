@@ -3,10 +3,10 @@
 // prompt, URLs opened, defaults written, the process ending.
 //
 // Log messages are written from the event-tap callback, where nothing may
-// allocate, so they go first into a fixed ring of preallocated slots, kept
-// as the format and its raw arguments; every read or other record of the
-// journal formats them and moves them over first, which keeps the order
-// intact.
+// allocate, so they are formatted into a fixed ring of preallocated slots
+// (vsnprintf allocates nothing for the messages the agent logs); every read
+// or other record of the journal moves them over first, which keeps the
+// order intact.
 #pragma once
 
 #include <cstdarg>
@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "platform/sim/log_arguments.h"
 
 namespace sim {
 
@@ -43,17 +41,20 @@ struct Observation {
 
 class Journal {
 public:
+    Journal();
+    // The machine's journal (machine_state.h).
     static Journal& instance();
 
     void record(Observation observation);
     void recordApplicationEvent(const ApplicationEvent& event);
-    // Allocation-free and without formatting: keeps the arguments that the
-    // format names in a preallocated slot, as the platform's log does, and
-    // formats them when the journal is read. `format` must stay valid for
-    // the life of the process (the platform requires a string literal). A
-    // formatted message longer than kSlotText - 1 bytes is cut; when the ring
-    // is full the oldest unread message is lost and counted.
-    void recordLogMessage(const char* category, const char* format, va_list arguments);
+    // Formats the message into a preallocated slot, allocating nothing. A
+    // message longer than kLongestMessage bytes is cut; when the ring is full
+    // the oldest unread message is lost and counted.
+    [[gnu::format(printf, 3, 0)]] void recordLogMessage(const char* category, const char* format,
+                                                        va_list arguments);
+
+    // The longest message a slot holds, in bytes.
+    static constexpr std::size_t kLongestMessage = 239;
 
     const std::vector<Observation>& entries();
     std::size_t size();
@@ -61,16 +62,14 @@ public:
     std::size_t lostLogMessages() const { return lost_; }
 
 private:
-    Journal();
     void moveLogMessages();
 
     static constexpr std::size_t kSlots = 256;
-    static constexpr std::size_t kSlotText = 240;
+    static constexpr std::size_t kSlotText = kLongestMessage + 1;
     static constexpr std::size_t kSlotCategory = 64;
     struct Slot {
         char category[kSlotCategory];
-        const char* format;
-        LogArguments arguments;
+        char text[kSlotText];
     };
     std::vector<Slot> ring_;
     std::size_t head_ = 0;  // next slot to read

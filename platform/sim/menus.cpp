@@ -1,6 +1,7 @@
 // Menus and their rows, and the user's use of the status menu: opening it,
 // which puts the main run loop in its event-tracking mode, and choosing a row.
 #include "platform/sim/appkit_objects.h"
+#include "platform/sim/machine_state.h"
 #include "platform/sim/run_loop.h"
 #include "platform/sim/string.h"
 
@@ -8,7 +9,7 @@ namespace sim {
 
 namespace {
 
-bool menuOpen = false;
+bool& menuOpen() { return processState().menuOpen; }
 
 Menu* menuFrom(mac::NSMenuRef handle) { return appkitObject<Menu>(handle, Kind::menu); }
 
@@ -45,28 +46,23 @@ Menu::~Menu() {
     }
 }
 
-void forgetMenuTracking() {
-    menuOpen = false;
-    RunLoop::main().setCurrentMode(Mode::defaultMode);
-}
-
 bool openMenu() {
     if (statusMenu() == nullptr) {
         return false;
     }
-    menuOpen = true;
+    menuOpen() = true;
     RunLoop::main().setCurrentMode(Mode::eventTracking);
     return true;
 }
 
 void closeMenu() {
-    if (menuOpen) {
-        menuOpen = false;
+    if (menuOpen()) {
+        menuOpen() = false;
         RunLoop::main().setCurrentMode(Mode::defaultMode);
     }
 }
 
-bool menuIsOpen() { return menuOpen; }
+bool menuIsOpen() { return menuOpen(); }
 
 bool chooseMenuRow(int row) {
     Menu* menu = statusMenu();

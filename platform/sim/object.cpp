@@ -117,17 +117,9 @@ void Ledger::addToPool(Object* object) {
     pooled_.push_back(object);
 }
 
-[[gnu::noinline]] Ledger& Ledger::create() {
-    instance_ = new Ledger;
-    return *instance_;
-}
-
-// Out of line, so that the common case of pushPool saves no registers.
-[[gnu::noinline]] void Ledger::growPoolMarks() { poolMarks_.resize(poolMarks_.size() * 2); }
-
 void* Ledger::pushPool() {
-    if (poolDepth_ == poolMarks_.size()) [[unlikely]] {
-        growPoolMarks();
+    if (poolDepth_ == poolMarks_.size()) {
+        poolMarks_.resize(poolMarks_.size() * 2);
     }
     poolMarks_[poolDepth_++] = pooled_.size();
     // The token is the pool's depth, so a pop of an outer pool also drains

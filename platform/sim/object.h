@@ -104,15 +104,9 @@ public:
 private:
     friend class Object;
     Ledger();
-    // Made at first use (static constructors make objects too) and never
-    // destroyed: objects may outlive static destruction at exit. Like the
-    // rest of the simulated machine, used from one thread.
-    static Ledger& create();
-    static inline Ledger* instance_ = nullptr;
     void enter(Object* object);
     void leave(Object* object);
     void addToPool(Object* object);
-    void growPoolMarks();
     std::vector<Object*> live_;
     std::vector<std::size_t> freeSlots_;
     std::size_t byKind_[static_cast<std::size_t>(Kind::count_)] = {};
@@ -121,16 +115,17 @@ private:
     bool reclaiming_ = false;
     std::vector<Object*> pooled_;
     // Where each open pool begins in pooled_, innermost at poolDepth_ - 1;
-    // sized ahead, so that opening a pool is one store.
+    // sized ahead, so that opening a pool allocates nothing.
     std::vector<std::size_t> poolMarks_;
     std::size_t poolDepth_ = 0;
 };
 
+// Made at first use (static constructors make objects too) and never
+// destroyed: objects may outlive static destruction at exit. Like the rest of
+// the simulated machine, used from one thread at a time.
 inline Ledger& Ledger::instance() {
-    if (instance_ == nullptr) [[unlikely]] {
-        return create();
-    }
-    return *instance_;
+    static Ledger* const ledger = new Ledger;
+    return *ledger;
 }
 
 // Casts a platform handle back to the simulated object behind it, checking

@@ -21,19 +21,6 @@ void releaseHeld(Object* object) {
     }
 }
 
-// FNV-1a over the length and the first and last four code units: enough to
-// tell property names apart ("MaxInputReportSize", "MaxOutputReportSize"),
-// and a fixed handful of instructions whatever their length.
-std::size_t keyHash(std::u16string_view key) {
-    std::uint32_t hash = (2166136261u ^ static_cast<std::uint32_t>(key.size())) * 16777619u;
-    const std::size_t ends = key.size() < 4 ? key.size() : 4;
-    for (std::size_t i = 0; i < ends; ++i) {
-        hash = (hash ^ key[i]) * 16777619u;
-        hash = (hash ^ key[key.size() - 1 - i]) * 16777619u;
-    }
-    return hash;
-}
-
 }  // namespace
 
 // Equal code units, compared as memory: char_traits<char16_t> compares one
@@ -41,10 +28,6 @@ std::size_t keyHash(std::u16string_view key) {
 bool sameText(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
-
-namespace {
-
-}  // namespace
 
 Dictionary::Dictionary(std::shared_ptr<const SharedProperties> shared)
     : Object(Kind::dictionary), shared_(std::move(shared)) {
@@ -95,10 +78,7 @@ void Dictionary::set(std::string_view keyUtf8, Object* value) {
 }
 
 Object* Dictionary::find(std::u16string_view key) const {
-    if (sharedUnchanged_) {
-        return shared_->find(key);
-    }
-    for (const auto& [entryKey, value] : entries_) {
+    for (const auto& [entryKey, value] : entries()) {
         if (sameText(entryKey->text(), key)) {
             return value;
         }
@@ -107,14 +87,6 @@ Object* Dictionary::find(std::u16string_view key) const {
 }
 
 Object* Dictionary::find(std::string_view keyUtf8) const { return find(utf16FromUtf8(keyUtf8)); }
-
-Dictionary* Dictionary::copy() const {
-    auto* duplicate = new Dictionary;
-    for (const auto& [key, value] : entries()) {
-        duplicate->set(key, value);
-    }
-    return duplicate;
-}
 
 Number* Number::newInteger(std::int64_t value) {
     return new Number(Type::integer, value, static_cast<double>(value));
@@ -197,29 +169,6 @@ SharedProperties::SharedProperties(const PropertyList& properties) {
             entries_.emplace_back(key, object);
         }
     }
-    std::size_t size = 4;
-    while (size < 2 * entries_.size()) {
-        size *= 2;
-    }
-    slots_.assign(size, 0);
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        std::size_t slot = keyHash(entries_[i].first->text()) & (size - 1);
-        while (slots_[slot] != 0) {
-            slot = (slot + 1) & (size - 1);
-        }
-        slots_[slot] = static_cast<std::uint32_t>(i + 1);
-    }
-}
-
-Object* SharedProperties::find(std::u16string_view key) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = keyHash(key) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-        const auto& [entryKey, value] = entries_[slots_[slot] - 1];
-        if (sameText(entryKey->text(), key)) {
-            return value;
-        }
-    }
-    return nullptr;
 }
 
 SharedProperties::~SharedProperties() {

@@ -50,16 +50,11 @@ public:
     std::size_t size() const { return entries().size(); }
     const std::vector<std::pair<String*, Object*>>& entries() const;
 
-    // A new dictionary (one reference, the caller's) holding the same keys
-    // and values; the values are immutable, so they are shared, not copied.
-    Dictionary* copy() const;
-
 private:
     std::vector<std::pair<String*, Object*>> entries_;
     std::shared_ptr<const SharedProperties> shared_;
     // While the entries are exactly the shared ones they are read from
-    // there, index included, and entries_ stays empty; the first set()
-    // copies them over.
+    // there and entries_ stays empty; the first set() copies them over.
     bool sharedUnchanged_ = false;
 };
 
@@ -173,15 +168,9 @@ public:
     SharedProperties& operator=(const SharedProperties&) = delete;
 
     const std::vector<std::pair<String*, Object*>>& entries() const { return entries_; }
-    // The value under a key, or null: hashed, as the platform's dictionaries
-    // are, since every property copy of a press is searched five times.
-    Object* find(std::u16string_view key) const;
 
 private:
     std::vector<std::pair<String*, Object*>> entries_;
-    // Open addressing over entries_: each slot holds an entry's index + 1,
-    // or 0; a power of two at least twice the number of entries.
-    std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 #include "platform/sim/quartz_event.h"
 
+#include "platform/sim/faults.h"
 #include "platform/sim/window_server.h"
 
 namespace sim {
@@ -65,7 +66,7 @@ void CGEventSetIntegerValueField(CGEventRef event, CGEventField field, std::int6
 }
 
 CGEventRef CGEventCreate(CGEventSourceRef /*source*/) {
-    if (sim::faultActive(sim::QuartzFault::currentEvent)) {
+    if (sim::faultActive(sim::Fault::currentEvent)) {
         return nullptr;
     }
     sim::Event* event = sim::newAgentEvent();
@@ -90,7 +91,7 @@ void CGEventSetFlags(CGEventRef event, CGEventFlags flags) {
 
 CGEventRef CGEventCreateMouseEvent(CGEventSourceRef /*source*/, CGEventType mouseType,
                                    CGPoint mouseCursorPosition, CGMouseButton mouseButton) {
-    if (sim::faultActive(sim::QuartzFault::mouseEvent)) {
+    if (sim::faultActive(sim::Fault::mouseEvent)) {
         return nullptr;
     }
     // No modifier flags: a new mouse event carries none until they are set.

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/quartz_event_services.h"
+#include "platform/sim/machine_state.h"
 #include "platform/sim/string.h"
 
 namespace mac {
@@ -71,10 +72,9 @@ void RunLoopTimer::invalidate() {
     }
 }
 
-RunLoop& RunLoop::main() {
-    static RunLoop* loop = new RunLoop;
-    return *loop;
-}
+RunLoop& RunLoop::main() { return processState().mainRunLoop; }
+
+Ticks RunLoop::nowTicks() const { return machineState().clock; }
 
 void RunLoop::addSource(Object* source, ModeSet modes) {
     for (SourceEntry& entry : sources_) {
@@ -167,7 +167,7 @@ void RunLoop::fire(RunLoopTimer* timer) {
         // A late timer fires once and skips the dates it missed.
         do {
             timer->fireTime_ = later(timer->fireTime_, timer->interval_);
-        } while (timer->fireTime_ <= now_ && timer->fireTime_ != kNever);
+        } while (timer->fireTime_ <= nowTicks() && timer->fireTime_ != kNever);
     }
     callout([timer] { timer->fire(); });
     if (!timer->repeats_) {
@@ -176,27 +176,21 @@ void RunLoop::fire(RunLoopTimer* timer) {
 }
 
 void RunLoop::advance(double seconds) {
-    const Ticks end = later(now_, ticksFromSeconds(seconds));
+    Ticks& clock = machineState().clock;
+    const Ticks end = later(clock, ticksFromSeconds(seconds));
     while (RunLoopTimer* timer = earliestDue(end)) {
-        now_ = std::max(now_, timer->fireTime_);
+        clock = std::max(clock, timer->fireTime_);
         fire(timer);
     }
-    now_ = end;
+    clock = end;
 }
 
 void RunLoop::fireDue(double now) {
-    now_ = std::max(now_, ticksFromSeconds(now));
-    while (RunLoopTimer* timer = earliestDue(now_)) {
+    Ticks& clock = machineState().clock;
+    clock = std::max(clock, ticksFromSeconds(now));
+    while (RunLoopTimer* timer = earliestDue(clock)) {
         fire(timer);
     }
-}
-
-void RunLoop::reset() {
-    // The objects themselves go with the process (Ledger::reclaimAll); here
-    // only the registrations are forgotten.
-    sources_.clear();
-    timers_.clear();
-    mode_ = Mode::defaultMode;
 }
 
 }  // namespace sim

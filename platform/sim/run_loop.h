@@ -1,5 +1,7 @@
 // The simulated main run loop: its modes, the sources and timers registered
-// in them, and the clock that timers fire on.
+// in them, and the clock that timers fire on. The registrations and the mode
+// are the agent process's and go with it; the clock is the machine's and
+// keeps going (machine_state.h).
 //
 // Modes: the default mode, and the event-tracking mode that the run loop is
 // in while a menu is open. The common modes are the set of both; an object
@@ -42,7 +44,6 @@ class RunLoopTimer : public Object {
 public:
     // First due one interval after the moment it is made.
     RunLoopTimer(double interval, bool repeats);
-    double fireTime() const { return secondsFromTicks(fireTime_); }
     double interval() const { return secondsFromTicks(interval_); }
     bool repeats() const { return repeats_; }
     bool valid() const { return valid_; }
@@ -63,6 +64,7 @@ private:
 
 class RunLoop {
 public:
+    // The process's one main run loop.
     static RunLoop& main();
 
     Mode currentMode() const { return mode_; }
@@ -83,9 +85,9 @@ public:
     void removeTimer(RunLoopTimer* timer);
     std::size_t timerCount() const { return timers_.size(); }
 
-    // The clock, in seconds since the machine started.
-    double now() const { return secondsFromTicks(now_); }
-    Ticks nowTicks() const { return now_; }
+    // The machine's clock, in seconds since it booted.
+    double now() const { return secondsFromTicks(nowTicks()); }
+    Ticks nowTicks() const;
     // Virtual time: lets `seconds` pass, firing every timer of the current
     // mode that falls due, in order of due time, one due at the very end
     // included. A repeating timer scheduled at T fires at T+i, T+2i, ...
@@ -104,12 +106,6 @@ public:
         work();
     }
 
-    // Forgets every source and timer and returns to the default mode, as
-    // the end of the process that owned them does. The clock keeps going.
-    void reset();
-    // Back to the time of a machine that has just started.
-    void resetClock() { now_ = 0; }
-
 private:
     struct SourceEntry {
         Object* source;
@@ -123,7 +119,6 @@ private:
     void fire(RunLoopTimer* timer);
 
     Mode mode_ = Mode::defaultMode;
-    Ticks now_ = 0;
     std::vector<SourceEntry> sources_;
     std::vector<TimerEntry> timers_;
 };

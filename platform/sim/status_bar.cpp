@@ -3,17 +3,18 @@
 #include <vector>
 
 #include "platform/sim/appkit_objects.h"
+#include "platform/sim/machine_state.h"
 #include "platform/sim/string.h"
 
 namespace sim {
 
 namespace {
 
-// The machine's one bar: it lists the items without keeping them.
+// The machine's one bar. The items in it are listed by the process that
+// made them (machine_state.h), without being kept.
 class StatusBar final : public Object {
 public:
     StatusBar() : Object(Kind::other) { makeImmortal(); }
-    std::vector<StatusItem*> items;
 };
 
 StatusBar& statusBar() {
@@ -38,21 +39,19 @@ void keepString(Held<Object>& slot, mac::NSStringRef string) {
 
 StatusItem::StatusItem(double length) : Object(Kind::statusItem), length(length) {
     button.adopt(new StatusBarButton);
-    statusBar().items.push_back(this);
+    processState().statusItems.push_back(this);
 }
 
 StatusItem::~StatusItem() {
     // The last reference is gone: the item leaves the bar.
-    std::vector<StatusItem*>& items = statusBar().items;
+    std::vector<StatusItem*>& items = processState().statusItems;
     items.erase(std::remove(items.begin(), items.end(), this), items.end());
 }
 
 StatusItem* firstStatusItem() {
-    const std::vector<StatusItem*>& items = statusBar().items;
+    const std::vector<StatusItem*>& items = processState().statusItems;
     return items.empty() ? nullptr : items.front();
 }
-
-void forgetStatusItems() { statusBar().items.clear(); }
 
 StatusSnapshot statusSnapshot() {
     StatusSnapshot snapshot;

@@ -1,4 +1,5 @@
 // The system's symbol images and their configurations.
+#include "platform/sim/faults.h"
 #include "platform/sim/image.h"
 #include "platform/sim/mouse_symbol_artwork.h"
 #include "platform/sim/string.h"
@@ -6,11 +7,6 @@
 namespace sim {
 
 namespace {
-
-bool& symbolImagesAvailable() {
-    static bool available = true;
-    return available;
-}
 
 // A symbol's size in points follows its point size; unconfigured symbols
 // are at the system font's size.
@@ -24,8 +20,6 @@ mac::NSSize symbolSize(double pointSize) {
 
 }  // namespace
 
-void setSymbolImagesAvailable(bool available) { symbolImagesAvailable() = available; }
-
 }  // namespace sim
 
 namespace mac {
@@ -38,7 +32,7 @@ NSImageSymbolConfigurationRef configurationWithPointSize(double pointSize, NSFon
 
 NSImageRef imageWithSystemSymbolName(NSStringRef name, NSStringRef description) {
     const std::string symbol = sim::utf8Of(name);
-    if (!sim::symbolImagesAvailable() || !sim::isKnownSymbol(symbol)) {
+    if (sim::faultActive(sim::Fault::symbolImages) || !sim::isKnownSymbol(symbol)) {
         return nullptr;
     }
     auto* image = new sim::Image;

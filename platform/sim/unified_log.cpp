@@ -6,15 +6,13 @@
 #include <utility>
 
 #include "platform/sim/journal.h"
+#include "platform/sim/log_control.h"
+#include "platform/sim/machine_state.h"
 #include "platform/sim/object.h"
-#include "platform/sim/unified_log.h"
 
 namespace sim {
 
 namespace {
-
-bool infoEnabled = true;
-std::size_t infoCalls = 0;
 
 class Log final : public Object {
 public:
@@ -34,9 +32,9 @@ private:
 
 }  // namespace
 
-void setInfoLogging(bool on) { infoEnabled = on; }
-bool infoLogging() { return infoEnabled; }
-std::size_t infoMessageCalls() { return infoCalls; }
+void setInfoLogging(bool on) { machineState().infoLogging = on; }
+bool infoLogging() { return machineState().infoLogging; }
+std::size_t infoMessageCalls() { return processState().infoMessageCalls; }
 
 }  // namespace sim
 
@@ -54,17 +52,17 @@ os_log_t os_log_create(const char* subsystem, const char* category) {
 
 bool os_log_info_enabled(os_log_t log) {
     sim::as<sim::Log>(log, sim::Kind::log);
-    return sim::infoEnabled;
+    return sim::infoLogging();
 }
 
 void os_log_info(os_log_t log, const char* format, ...) {
     const sim::Log* handle = sim::as<sim::Log>(log, sim::Kind::log);
-    ++sim::infoCalls;
-    if (!sim::infoEnabled) {
+    ++sim::processState().infoMessageCalls;
+    if (!sim::infoLogging()) {
         return;
     }
-    // Called from the event-tap callback: as on the platform, the message
-    // is kept as its arguments and formatted only when someone reads it.
+    // Called from the event-tap callback: formatted into the journal's ring,
+    // which allocates nothing.
     va_list arguments;
     va_start(arguments, format);
     sim::Journal::instance().recordLogMessage(handle->category().c_str(), format, arguments);

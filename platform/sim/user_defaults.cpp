@@ -22,9 +22,10 @@
 
 #include <unicode/uchar.h>
 
+#include "host/atomic_file.h"
 #include "platform/sim/appkit_objects.h"
-#include "platform/sim/atomic_file.h"
 #include "platform/sim/journal.h"
+#include "platform/sim/machine_state.h"
 #include "platform/sim/property_values.h"
 #include "platform/sim/string.h"
 #include "platform/sim/user_defaults_domains.h"
@@ -47,23 +48,7 @@ private:
     std::optional<std::string> suite_;
 };
 
-// A value as a domain of its own holds it; strings as their UTF-16 text.
-using DomainValue = std::variant<bool, long long, double, std::u16string>;
-
-struct Store {
-    std::map<std::string, bool> values;
-    // The domains of their own, by name: never in the file.
-    std::map<std::string, std::map<std::string, DomainValue>> domains;
-    std::optional<std::string> path;
-    // The file read at attach time was damaged: the first write keeps it
-    // aside rather than overwrite what the user may want back.
-    bool keepDamaged = false;
-};
-
-Store& store() {
-    static auto* s = new Store;
-    return *s;
-}
+DefaultsStore& store() { return machineState().defaults; }
 
 // Why a key cannot be written as a line of the file, or null if it can.
 const char* unstorableKey(const std::string& key) {
@@ -151,7 +136,7 @@ std::map<std::string, bool> load(const std::string& path, bool& damaged) {
 // Replaces the file with the whole store; on failure the old file stays as
 // it was and the reason is reported.
 void save() {
-    Store& s = store();
+    DefaultsStore& s = store();
     if (!s.path) {
         return;
     }
@@ -164,7 +149,7 @@ void save() {
     }
     // A damaged file that was read as empty is kept beside the new one.
     std::string error;
-    if (!replaceFileAtomically(path, text, error, s.keepDamaged ? path + ".damaged" : std::string())) {
+    if (!host::replaceFileAtomically(path, text, error, s.keepDamaged ? path + ".damaged" : std::string())) {
         std::fprintf(stderr, "sim: defaults file %s: cannot write it (%s); the values stay for this run only\n",
                      path.c_str(), error.c_str());
         return;
@@ -179,7 +164,7 @@ std::string keyOf(mac::NSStringRef key) { return stringFrom(key)->utf8(); }
 // true); a string is true when it says "YES" or "true" (in any case) or
 // holds a decimal integer other than zero ("1"), false when it says "NO",
 // "false" or "0" and for any other text.
-bool coercedBool(const DomainValue& value) {
+bool coercedBool(const DefaultsDomainValue& value) {
     struct Read {
         bool operator()(bool flag) const { return flag; }
         bool operator()(long long integer) const { return integer != 0; }
@@ -226,7 +211,7 @@ const UserDefaults* defaultsFrom(mac::NSUserDefaultsRef defaults) {
 
 // The domain of its own behind a suite's defaults; aborts for the standard
 // defaults, which hold booleans only.
-std::map<std::string, DomainValue>& suiteDomain(mac::NSUserDefaultsRef defaults, const char* operation) {
+std::map<std::string, DefaultsDomainValue>& suiteDomain(mac::NSUserDefaultsRef defaults, const char* operation) {
     const UserDefaults* object = defaultsFrom(defaults);
     if (!object->suite()) {
         std::fprintf(stderr, "sim: %s on the standard user defaults, which hold booleans only\n", operation);
@@ -238,26 +223,20 @@ std::map<std::string, DomainValue>& suiteDomain(mac::NSUserDefaultsRef defaults,
 }  // namespace
 
 void useDefaultsFile(const std::string& path) {
-    Store& s = store();
+    DefaultsStore& s = store();
     bool damaged = false;
     s.values = load(path, damaged);
     s.path = path;
     s.keepDamaged = damaged;
 }
 
-void useInMemoryDefaults() {
-    Store& s = store();
-    s.values.clear();
-    s.domains.clear();
-    s.path.reset();
-    s.keepDamaged = false;
-}
+void useInMemoryDefaults() { store() = DefaultsStore{}; }
 
 void setDefault(const std::string& key, std::optional<bool> value) {
     if (const char* why = unstorableKey(key)) {
         throw std::invalid_argument("defaults key \"" + key + "\" cannot be stored: " + why);
     }
-    Store& s = store();
+    DefaultsStore& s = store();
     if (value) {
         s.values[key] = *value;
     } else {
@@ -291,7 +270,7 @@ void setObjectForKey(mac::NSUserDefaultsRef defaults, mac::NSObjectRef value, ma
     if (defaults == nullptr || key == nullptr) {
         return;
     }
-    std::map<std::string, DomainValue>& domain = suiteDomain(defaults, "setObject:forKey:");
+    std::map<std::string, DefaultsDomainValue>& domain = suiteDomain(defaults, "setObject:forKey:");
     if (value == nullptr) {
         // A nil value removes the key, as removeObjectForKey: does.
         domain.erase(keyOf(key));

@@ -5,25 +5,13 @@
 
 #include "platform/sim/event_tap_port.h"
 #include "platform/sim/journal.h"
+#include "platform/sim/machine_state.h"
 #include "platform/sim/quartz_event.h"
 #include "platform/sim/run_loop.h"
 
 namespace sim {
 
 namespace {
-
-struct Machine {
-    mac::CGPoint cursor{0.0, 0.0};
-    std::uint64_t flags = 0;
-    bool faults[4] = {};
-    std::int64_t agentPid = 4000;
-    std::size_t totalCalls = 0;
-};
-
-Machine& machine() {
-    static Machine state;
-    return state;
-}
 
 // One callback call as a callout of the main run loop. The work is passed
 // by one pointer so that the callout's function object needs no heap.
@@ -36,7 +24,7 @@ mac::CGEventRef callTap(Tap* tap, mac::CGEventType type, mac::CGEventRef event) 
     } call{tap, type, event, nullptr};
     Call* work = &call;
     tap->countCall();
-    ++machine().totalCalls;
+    ++processState().tapCallbacks;
     RunLoop::callout([work] {
         work->result = work->tap->callback()(reinterpret_cast<mac::CGEventTapProxy>(work->tap),
                                              work->type, work->event, work->tap->userInfo());
@@ -124,28 +112,20 @@ Tap* liveTap(const void* handle) {
 }  // namespace
 
 void setCursor(double x, double y, std::uint64_t flags) {
-    machine().cursor = {x, y};
-    machine().flags = flags;
+    machineState().cursor = {x, y};
+    machineState().cursorFlags = flags;
 }
 
-mac::CGPoint cursorPosition() { return machine().cursor; }
+mac::CGPoint cursorPosition() { return machineState().cursor; }
 
-std::uint64_t cursorFlags() { return machine().flags; }
-
-std::int64_t agentProcessID() { return machine().agentPid; }
-
-void setAgentProcessID(std::int64_t pid) { machine().agentPid = pid; }
-
-void setFault(QuartzFault fault, bool on) { machine().faults[static_cast<std::size_t>(fault)] = on; }
-
-bool faultActive(QuartzFault fault) { return machine().faults[static_cast<std::size_t>(fault)]; }
+std::uint64_t cursorFlags() { return machineState().cursorFlags; }
 
 mac::CGEventRef newDeviceEvent(std::uint32_t type, std::uint64_t sender, std::int64_t button,
                                std::int64_t pid) {
     auto* event = new Event;
     event->state().type = type;
-    event->state().location = machine().cursor;
-    event->state().flags = machine().flags;
+    event->state().location = cursorPosition();
+    event->state().flags = cursorFlags();
     event->setField(mac::kCGMouseEventButtonNumber, button);
     event->setField(mac::kCGEventSourceUnixProcessID, pid);
     event->setField(mac::kEventFieldSenderID, static_cast<std::int64_t>(sender));
@@ -177,8 +157,8 @@ void disableTaps(std::uint32_t notification) {
         }
         auto* note = new Event;
         note->state().type = notification;
-        note->state().location = machine().cursor;
-        note->state().flags = machine().flags;
+        note->state().location = cursorPosition();
+        note->state().flags = cursorFlags();
         const mac::CGEventRef returned = callTap(tap, notification, eventHandle(note));
         if (returned != nullptr && returned != eventHandle(note)) {
             mac::CFRelease(returned);
@@ -204,12 +184,7 @@ std::size_t callbackCalls(mac::CFMachPortRef tap) {
     return port != nullptr ? port->calls() : 0;
 }
 
-std::size_t totalCallbackCalls() { return machine().totalCalls; }
-
-void resetWindowServerForNewProcess() {
-    forgetTaps();
-    machine().totalCalls = 0;
-}
+std::size_t totalCallbackCalls() { return processState().tapCallbacks; }
 
 }  // namespace sim
 

@@ -1,7 +1,7 @@
 // The simulated window server, seen from outside the agent: what the user
 // and the devices do (move the cursor, press buttons), what the system does
-// to the agent's tap (disable it), faults to inject into the agent's own
-// Quartz calls, and what tests and the simulator may look at.
+// to the agent's tap (disable it), and what tests and the simulator may look
+// at. (Faults in the agent's own Quartz calls: faults.h.)
 //
 // Input from a device enters at the HID level, goes through every HID-level
 // tap in order, then through the session-level taps, and whatever is left
@@ -27,19 +27,9 @@ std::uint64_t cursorFlags();
 
 // The process ID that events made by the agent carry in their source field
 // (41), as the real system stamps the creating process into every event it
-// makes; device input carries 0 there. 4000 unless set.
-std::int64_t agentProcessID();
-void setAgentProcessID(std::int64_t pid);
-
-// Faults in the agent's own calls; input from devices is not affected.
-enum class QuartzFault {
-    tapCreate,      // CGEventTapCreate returns null
-    runLoopSource,  // CFMachPortCreateRunLoopSource returns null
-    currentEvent,   // CGEventCreate returns null
-    mouseEvent,     // CGEventCreateMouseEvent returns null
-};
-void setFault(QuartzFault fault, bool on);
-bool faultActive(QuartzFault fault);
+// makes; device input carries 0 there.
+inline constexpr std::int64_t kAgentProcessID = 4000;
+inline std::int64_t agentProcessID() { return kAgentProcessID; }
 
 // A new event as a device delivers it (one reference, the caller's): the
 // given type, button number (field 3), source process (field 41) and sender
@@ -72,13 +62,7 @@ TapState tapState();
 std::size_t liveTapCount();
 // How often the callback of a live tap has been called; 0 for any other.
 std::size_t callbackCalls(mac::CFMachPortRef tap);
-// Callback calls of every tap since the last resetWindowServerForNewProcess.
+// Callback calls of every tap of the current process.
 std::size_t totalCallbackCalls();
-
-// Forgets every tap and count of the process that ended. Call it before
-// sim::Ledger::reclaimAll (which destroys the objects themselves) and with
-// sim::RunLoop::main().reset(). The cursor, the fault switches and the agent
-// process ID are the machine's and stay.
-void resetWindowServerForNewProcess();
 
 }  // namespace sim

@@ -5,14 +5,13 @@
 #include "agent/agent_main.h"
 #include "engine/process_state.h"
 #include "platform/sim/io_registry.h"
+#include "platform/sim/lifetime.h"
 #include "platform/sim/object.h"
-#include "platform/sim/process_end.h"
 #include "platform/sim/run_loop.h"
-#include "platform/sim/string.h"
-#include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
-#include "tools/agent_process_start.h"
-#include "tools/transcript_format.h"
+#include "simulator/machine/process_start.h"
+#include "simulator/machine/transcript_format.h"
+#include "tests/support/test_devices.h"
 
 namespace halvorin::testing {
 
@@ -39,9 +38,9 @@ std::string line(const sim::Observation& o) {
     switch (o.what) {
         case What::applicationEvent:
             if (o.event.posted) {
-                return std::string("app: ") + scenario::eventTypeName(o.event.type) + " posted";
+                return std::string("app: ") + simulator::machine::eventTypeName(o.event.type) + " posted";
             }
-            return std::string("app: ") + scenario::eventTypeName(o.event.type) + " sender=" + std::to_string(o.event.sender);
+            return std::string("app: ") + simulator::machine::eventTypeName(o.event.type) + " sender=" + std::to_string(o.event.sender);
         case What::logMessage: return "log: " + o.text;
         case What::trustPrompt: return "prompt";
         case What::urlOpened: return "open-url: " + o.text;
@@ -51,31 +50,11 @@ std::string line(const sim::Observation& o) {
     return "?";
 }
 
-sim::DeviceSetup cadMouse() {
-    sim::DeviceSetup device;
-    device.properties = {{"Manufacturer", "3Dconnexion"},
-                       {"Product", "CadMouse Pro Wireless"},
-                       {"Transport", "USB"},
-                       {"PrimaryUsagePage", 1},
-                       {"PrimaryUsage", 2}};
-    return device;
-}
-
 }  // namespace
 
 void AgentTest::SetUp() {
     endProcess();
-    sim::resetRegistry();
-    sim::setTrusted(false);
-    sim::useInMemoryDefaults();
-    sim::setFault(sim::QuartzFault::tapCreate, false);
-    sim::setFault(sim::QuartzFault::runLoopSource, false);
-    sim::setFault(sim::QuartzFault::currentEvent, false);
-    sim::setFault(sim::QuartzFault::mouseEvent, false);
-    sim::setCursor(0, 0, 0);
-    sim::setInfoLogging(true);
-    sim::setMainLoopDriver({});
-    clearJournal();
+    sim::bootMachine();
 }
 
 void AgentTest::TearDown() {
@@ -84,10 +63,7 @@ void AgentTest::TearDown() {
     EXPECT_EQ(sim::Ledger::instance().autoreleasedWithoutPool(), 0u);
     EXPECT_EQ(sim::Ledger::instance().overReleased(), 0u);
     endProcess();
-    sim::resetRegistry();
-    sim::setTrusted(false);
-    sim::useInMemoryDefaults();
-    sim::setMainLoopDriver({});
+    sim::bootMachine();
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
 }
@@ -99,7 +75,7 @@ void AgentTest::endProcess() {
     watcher_ = nullptr;
     seenReleases().clear();
     sim::endProcess();
-    scenario::resetAgentProcessWideState();
+    simulator::machine::resetAgentProcessState();
     exited_ = false;
 }
 
@@ -151,7 +127,9 @@ bool AgentTest::choose(int row) {
 
 std::uint64_t AgentTest::plugCadMouse() {
     std::string error;
-    const std::uint64_t sender = sim::plugDevice(cadMouse(), &error);
+    sim::DeviceSetup device;
+    device.properties = cadMouse();
+    const std::uint64_t sender = sim::plugDevice(device, &error);
     EXPECT_NE(sender, 0u) << error;
     return sender;
 }

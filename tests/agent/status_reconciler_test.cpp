@@ -4,6 +4,7 @@
 #include "agent/status_icon.h"
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/window_server.h"
 #include "tests/agent/agent_fixture.h"
 
@@ -51,7 +52,7 @@ TEST_P(OutputsTable, ShowsTheStateAndBringsTheTapInLine) {
         sim::disableTaps(mac::kCGEventTapDisabledByUserInput);
     }
     if (row.tapBefore == Tap::createFails) {
-        sim::setFault(sim::QuartzFault::tapCreate, true);
+        sim::setFault(sim::Fault::tapCreate, true);
     }
     delegate().setEnabled(row.enabled);
     sim::setTrusted(row.trusted);
@@ -99,13 +100,13 @@ TEST_F(StatusReconciler, TheTwoIconsDiffer) {
 }
 
 TEST_F(StatusReconciler, FailedInstallationIsTriedAgainOnEveryTick) {
-    sim::setFault(sim::QuartzFault::tapCreate, true);
+    sim::setFault(sim::Fault::tapCreate, true);
     launchWithTap(false);
     sim::setTrusted(true);
     ASSERT_FALSE(wait(3.0));
     EXPECT_EQ(tap(), "absent");
     EXPECT_EQ(shown().state, "Mouse event access unavailable");
-    sim::setFault(sim::QuartzFault::tapCreate, false);
+    sim::setFault(sim::Fault::tapCreate, false);
     ASSERT_FALSE(wait(1.0));
     EXPECT_EQ(tap(), "enabled");
     EXPECT_EQ(shown().state, "Enabled");

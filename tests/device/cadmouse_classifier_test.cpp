@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "device_fixture.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/test_devices.h"
 
 namespace halvorin::testing {
 namespace {
@@ -83,7 +84,7 @@ const std::vector<RealisticDevice>& realisticDevices() {
     return devices;
 }
 
-class CadMouseClassifierTest : public DeviceTest {};
+class CadMouseClassifierTest : public MachineTest {};
 
 TEST_F(CadMouseClassifierTest, TellsCadMiceFromOtherPointingDevices) {
     std::vector<std::uint64_t> senders;
@@ -106,7 +107,7 @@ TEST_F(CadMouseClassifierTest, TellsCadMiceFromOtherPointingDevices) {
 
 TEST_F(CadMouseClassifierTest, JudgesTheDeviceAsItIsNow) {
     sim::DeviceSetup setup;
-    setup.properties = cadMouseProperties();
+    setup.properties = cadMouse();
     const std::uint64_t sender = sim::plugDevice(setup);
     ASSERT_TRUE(isCadMouseSender(sender));
     ASSERT_TRUE(sim::unplugDevice(sender));

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "device_fixture.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/test_devices.h"
 
 namespace halvorin::testing {
 namespace {
@@ -24,7 +25,7 @@ Change set(std::string key, sim::PropertyValue value) { return {std::move(key), 
 Change absent(std::string key) { return {std::move(key), std::nullopt}; }
 
 sim::PropertyList changed(const std::vector<Change>& changes) {
-    sim::PropertyList properties = cadMouseProperties();
+    sim::PropertyList properties = cadMouse();
     for (const Change& change : changes) {
         std::erase_if(properties, [&](const auto& entry) { return entry.first == change.key; });
         if (change.value) {
@@ -40,7 +41,7 @@ struct RuleCase {
     bool accepted;
 };
 
-class CadMouseRulesTest : public DeviceTest {
+class CadMouseRulesTest : public MachineTest {
 protected:
     // Judges one dictionary as the classifier does, inside a pool of its own,
     // and checks that the decision left nothing alive.
@@ -165,7 +166,7 @@ TEST_F(CadMouseRulesTest, NoDictionaryIsNoCadMouse) {
 }
 
 TEST_F(CadMouseRulesTest, SameDictionarySameAnswer) {
-    mac::CFDictionaryRef dictionary = sim::newPropertyDictionary(cadMouseProperties());
+    mac::CFDictionaryRef dictionary = sim::newPropertyDictionary(cadMouse());
     {
         mac::AutoreleasePool pool;
         EXPECT_TRUE(matchesCadMouseProperties(dictionary));

@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "device/cadmouse_classifier.h"
-#include "device_fixture.h"
+#include "platform/sim/faults.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/test_devices.h"
 
 namespace halvorin::testing {
 namespace {
 
-class SenderDeviceLookupTest : public DeviceTest {
+class SenderDeviceLookupTest : public MachineTest {
 protected:
-    static std::uint64_t plug(int depth, sim::PropertyList properties = cadMouseProperties()) {
+    static std::uint64_t plug(int depth, sim::PropertyList properties = cadMouse()) {
         sim::DeviceSetup setup;
         setup.depth = depth;
         setup.properties = std::move(properties);
@@ -30,7 +32,7 @@ protected:
 TEST_F(SenderDeviceLookupTest, FindsTheHidDeviceUpToElevenStepsAbove) {
     for (int depth : {0, 1, 2, 5, 11}) {
         SCOPED_TRACE("depth " + std::to_string(depth));
-        resetMachine();
+        sim::bootMachine();
         const std::uint64_t sender = plug(depth);
         const std::uint64_t hidDevice = sim::deviceChain(sender).at(static_cast<std::size_t>(depth));
 
@@ -90,13 +92,13 @@ TEST_F(SenderDeviceLookupTest, IdNamingNoEntryGivesNothing) {
 
 TEST_F(SenderDeviceLookupTest, FailingCopyGivesNothingAndReleasesTheDevice) {
     const std::uint64_t sender = plug(2);
-    sim::setCopyPropertiesFails(true);
+    sim::setFault(sim::Fault::propertyCopy, true);
     EXPECT_EQ(copySenderDeviceProperties(sender), nullptr);
     EXPECT_FALSE(isCadMouseSender(sender));
     EXPECT_EQ(sim::propertyCopies(), 2u);
     expectNothingHeld();
 
-    sim::setCopyPropertiesFails(false);
+    sim::setFault(sim::Fault::propertyCopy, false);
     EXPECT_TRUE(isCadMouseSender(sender));
     expectNothingHeld();
 }
@@ -125,7 +127,7 @@ TEST_F(SenderDeviceLookupTest, ManyCallsOverManyDevicesHoldNothing) {
     };
     std::size_t accepted = 0;
     for (int round = 0; round < 20; ++round) {
-        sim::setCopyPropertiesFails(round % 5 == 4);
+        sim::setFault(sim::Fault::propertyCopy, round % 5 == 4);
         for (std::uint64_t sender : senders) {
             accepted += isCadMouseSender(sender) ? 1 : 0;
         }

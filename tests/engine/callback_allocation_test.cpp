@@ -2,15 +2,15 @@
 // and its release must not touch the heap, logging included.
 #include <gtest/gtest.h>
 
-#include "tests/support/allocation_counter.h"
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
 #include "engine/remap_filter.h"
-#include "engine_fixture.h"
-#include "fake_classifier.h"
-#include "platform/sim/unified_log.h"
+#include "platform/sim/log_control.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/fake_classifier.h"
+#include "tests/support/allocation_counter.h"
 
-namespace enginetest {
+namespace halvorin::testing {
 namespace {
 
 using CallbackAllocationTest = EngineTest;
@@ -29,7 +29,7 @@ TEST_F(CallbackAllocationTest, HeldDragAndReleaseAllocateNothing) {
 
     std::size_t allocations = 0;
     {
-        halvorin::support::AllocationCount count;
+        halvorin::testing::AllocationCount count;
         for (const OwnedEvent& drag : drags) {
             halvorin::remapTapCallback(nullptr, mac::kCGEventRightMouseDragged, drag.get(), nullptr);
         }
@@ -46,4 +46,4 @@ TEST_F(CallbackAllocationTest, HeldDragAndReleaseAllocateNothing) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace halvorin::testing

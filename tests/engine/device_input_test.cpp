@@ -4,12 +4,12 @@
 
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
-#include "engine_fixture.h"
-#include "fake_classifier.h"
 #include "platform/sim/run_loop.h"
 #include "platform/sim/window_server.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/fake_classifier.h"
 
-namespace enginetest {
+namespace halvorin::testing {
 namespace {
 
 class DeviceInputTest : public EngineTest {
@@ -152,4 +152,4 @@ TEST_F(DeviceInputTest, WindowServerOrdersServesAndDrops) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace halvorin::testing

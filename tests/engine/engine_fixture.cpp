@@ -1,44 +1,35 @@
-#include "engine_fixture.h"
+#include "tests/engine/engine_fixture.h"
 
+#include "agent/agent_main.h"
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
-#include "fake_classifier.h"
 #include "platform/sim/appkit_control.h"
+#include "platform/sim/lifetime.h"
 #include "platform/sim/object.h"
-#include "platform/sim/process_end.h"
-#include "platform/sim/run_loop.h"
-#include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
-#include "tools/transcript_format.h"
+#include "simulator/machine/process_start.h"
+#include "simulator/machine/transcript_format.h"
+#include "tests/engine/fake_classifier.h"
 
-namespace enginetest {
+namespace halvorin::testing {
 
 namespace {
 
-void endProcess() {
-    halvorin::removeEventTap();
-    halvorin::heldSender = 0;
-    halvorin::mappingLog = nullptr;
-    sim::endProcess();
-    sim::Journal::instance().clear();
+// A fresh machine, and the engine's variables as at a process start.
+void startOver() {
+    sim::bootMachine();
+    simulator::machine::resetEngineProcessState();
     resetClassifier();
-    sim::setInfoLogging(true);
-    for (sim::QuartzFault fault : {sim::QuartzFault::tapCreate, sim::QuartzFault::runLoopSource,
-                                   sim::QuartzFault::currentEvent, sim::QuartzFault::mouseEvent}) {
-        sim::setFault(fault, false);
-    }
-    sim::setCursor(0.0, 0.0, 0);
-    sim::setTrusted(false);
 }
 
 }  // namespace
 
 void EngineTest::SetUp() {
-    endProcess();
+    startOver();
     // The engine is only ever asked for a tap once the process is trusted:
     // an untrusted one gets no HID-level tap.
     sim::setTrusted(true);
-    halvorin::mappingLog = mac::os_log_create("org.halvorin.Halvorin", "mapping");
+    halvorin::mappingLog = mac::os_log_create(halvorin::kBundleIdentifier, "mapping");
 }
 
 void EngineTest::TearDown() {
@@ -57,7 +48,7 @@ void EngineTest::TearDown() {
     // Removal gives everything up.
     halvorin::removeEventTap();
     EXPECT_EQ(ledger.outstanding(), 0u) << ledger.describe();
-    endProcess();
+    startOver();
 }
 
 OwnedEvent EngineTest::deviceEvent(mac::CGEventType type, std::uint64_t sender, std::int64_t button,
@@ -88,7 +79,7 @@ std::vector<std::string> EngineTest::logMessages() {
 
 std::string EngineTest::describe(const sim::ApplicationEvent& event) {
     // As the simulator prints it.
-    return scenario::applicationEventLine(event);
+    return simulator::machine::applicationEventLine(event);
 }
 
 std::vector<std::string> EngineTest::transcript() {
@@ -103,4 +94,4 @@ std::vector<std::string> EngineTest::transcript() {
     return lines;
 }
 
-}  // namespace enginetest
+}  // namespace halvorin::testing

@@ -12,7 +12,7 @@
 #include "platform/core_foundation.h"
 #include "platform/sim/journal.h"
 
-namespace enginetest {
+namespace halvorin::testing {
 
 using OwnedEvent = mac::Strong<mac::CGEventRef>;
 
@@ -43,4 +43,4 @@ protected:
     static std::string describe(const sim::ApplicationEvent& event);
 };
 
-}  // namespace enginetest
+}  // namespace halvorin::testing

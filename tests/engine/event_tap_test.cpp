@@ -4,14 +4,15 @@
 
 #include "engine/held_button_release.h"
 #include "engine/process_state.h"
-#include "engine_fixture.h"
-#include "fake_classifier.h"
 #include "platform/sim/appkit_control.h"
+#include "platform/sim/faults.h"
+#include "platform/sim/log_control.h"
 #include "platform/sim/run_loop.h"
-#include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/fake_classifier.h"
 
-namespace enginetest {
+namespace halvorin::testing {
 namespace {
 
 using EventTapTest = EngineTest;
@@ -50,8 +51,8 @@ TEST_F(EventTapTest, FailedCreationLeavesNothingAndIsRetried) {
         void (*fails)(bool);
     };
     const Cause causes[] = {
-        {"tap", [](bool on) { sim::setFault(sim::QuartzFault::tapCreate, on); }},
-        {"run-loop source", [](bool on) { sim::setFault(sim::QuartzFault::runLoopSource, on); }},
+        {"tap", [](bool on) { sim::setFault(sim::Fault::tapCreate, on); }},
+        {"run-loop source", [](bool on) { sim::setFault(sim::Fault::runLoopSource, on); }},
         // The window server refuses a HID-level tap to a process without
         // Accessibility trust.
         {"untrusted process", [](bool on) { sim::setTrusted(!on); }},
@@ -194,4 +195,4 @@ TEST_F(EventTapTest, DeliversWhileTheMenuIsOpen) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace halvorin::testing

@@ -1,4 +1,4 @@
-#include "fake_classifier.h"
+#include "tests/engine/fake_classifier.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "device/cadmouse_classifier.h"
 
-namespace enginetest {
+namespace halvorin::testing {
 
 namespace {
 // Fixed room, so that answering never allocates.
@@ -41,12 +41,12 @@ void resetClassifier() {
     queries().clear();
 }
 
-}  // namespace enginetest
+}  // namespace halvorin::testing
 
 namespace halvorin {
 
 bool isCadMouseSender(std::uint64_t senderID) {
-    using namespace enginetest;
+    using namespace halvorin::testing;
     queries().push_back(senderID);
     return std::find(cadMice.begin(), cadMice.begin() + static_cast<std::ptrdiff_t>(cadMouseCount),
                      senderID) != cadMice.begin() + static_cast<std::ptrdiff_t>(cadMouseCount);

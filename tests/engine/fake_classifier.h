@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace enginetest {
+namespace halvorin::testing {
 
 // Replaces the set of senders the classifier accepts.
 void setCadMice(std::initializer_list<std::uint64_t> senders);
@@ -15,4 +15,4 @@ const std::vector<std::uint64_t>& classifierQueries();
 // No CadMice and no questions.
 void resetClassifier();
 
-}  // namespace enginetest
+}  // namespace halvorin::testing

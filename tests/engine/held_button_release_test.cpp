@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/allocation_counter.h"
 #include "engine/process_state.h"
-#include "engine_fixture.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/quartz_event.h"
 #include "platform/sim/window_server.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/support/allocation_counter.h"
 
-namespace enginetest {
+namespace halvorin::testing {
 namespace {
 
 using HeldButtonReleaseTest = EngineTest;
@@ -39,8 +40,8 @@ TEST_F(HeldButtonReleaseTest, PostsOneReleaseWhereTheCursorIsNow) {
         sim::setCursor(5, 6, 0x20000);  // where the press happened
         halvorin::heldSender = kCadMouseA;
         sim::setCursor(30.5, -40.25, 0x80100);
-        sim::setFault(sim::QuartzFault::currentEvent, row.currentEventFails);
-        sim::setFault(sim::QuartzFault::mouseEvent, row.mouseEventFails);
+        sim::setFault(sim::Fault::currentEvent, row.currentEventFails);
+        sim::setFault(sim::Fault::mouseEvent, row.mouseEventFails);
 
         halvorin::releaseHeldMiddleButton();
         halvorin::releaseHeldMiddleButton();  // a second call finds no holder
@@ -66,11 +67,11 @@ TEST_F(HeldButtonReleaseTest, PostsOneReleaseWhereTheCursorIsNow) {
 }
 
 TEST_F(HeldButtonReleaseTest, WithoutHolderNothingIsMade) {
-    halvorin::support::AllocationCount allocations;
+    halvorin::testing::AllocationCount allocations;
     halvorin::releaseHeldMiddleButton();
     EXPECT_EQ(allocations.count(), 0u);
     EXPECT_EQ(sim::Journal::instance().size(), 0u);
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace halvorin::testing

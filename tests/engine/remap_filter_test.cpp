@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "engine/process_state.h"
-#include "engine_fixture.h"
-#include "fake_classifier.h"
+#include "platform/sim/log_control.h"
 #include "platform/sim/quartz_event.h"
-#include "platform/sim/unified_log.h"
 #include "platform/sim/window_server.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/fake_classifier.h"
 
-namespace enginetest {
+namespace halvorin::testing {
 namespace {
 
 using mac::CGEventType;
@@ -94,7 +94,7 @@ const TransitionRow kTransitions[] = {
 
 TEST_F(RemapFilterTest, StateMachine) {
     for (const TransitionRow& row : kTransitions) {
-        SCOPED_TRACE(testing::Message() << "held by " << static_cast<int>(row.before) << ", type " << row.type
+        SCOPED_TRACE(::testing::Message() << "held by " << static_cast<int>(row.before) << ", type " << row.type
                                         << ", CadMouse " << row.senderIsCadMouse);
         sim::Journal::instance().clear();
         resetClassifier();
@@ -202,4 +202,4 @@ TEST_F(RemapFilterTest, NothingIsFormattedWhileInfoLoggingIsOff) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace halvorin::testing

@@ -1,15 +1,17 @@
 // What the icon tests share: a clean simulated machine for each test, with
-// an autorelease pool open as in a turn of the run loop, and pixel probes.
+// an autorelease pool open as in a turn of the run loop, and pixel probes
+// (tests/support/pixel_probe.h).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <optional>
 
 #include "agent/status_icon.h"
 #include "platform/sim/drawing_control.h"
+#include "platform/sim/lifetime.h"
 #include "platform/sim/object.h"
+#include "tests/support/pixel_probe.h"
 
 namespace halvorin::testing {
 
@@ -30,9 +32,7 @@ protected:
                 icon = nullptr;
             }
         }
-        sim::setSymbolImagesAvailable(true);
-        sim::setImageCreationFails(false);
-        sim::Ledger::instance().reclaimAll();
+        sim::bootMachine();
     }
 
     // Ends the current turn: drains the pool and opens a fresh one.
@@ -46,18 +46,5 @@ protected:
 private:
     std::optional<mac::AutoreleasePool> pool_;
 };
-
-// The alpha (0 to 255) of the pixel under a point given in the image's own
-// coordinates (y upwards), on a surface rendered at `scale`.
-inline int alphaAt(cairo_surface_t* surface, double scale, double x, double y) {
-    const int height = cairo_image_surface_get_height(surface);
-    const int column = static_cast<int>(std::floor(x * scale));
-    const int row = height - 1 - static_cast<int>(std::floor(y * scale));
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    // ARGB32 in native byte order: alpha is the word's top byte.
-    const auto* pixel = reinterpret_cast<const std::uint32_t*>(data + row * stride) + column;
-    return static_cast<int>(*pixel >> 24);
-}
 
 }  // namespace halvorin::testing

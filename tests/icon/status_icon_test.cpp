@@ -2,6 +2,7 @@
 // handler draws, read from the simulated platform's record of operations.
 #include <string>
 
+#include "platform/sim/faults.h"
 #include "tests/icon/icon_test_support.h"
 
 namespace halvorin::testing {
@@ -103,14 +104,14 @@ TEST_F(StatusIconCache, ProcessEndReclaimsTheIconsWithTheirHandlers) {
 }
 
 TEST_F(StatusIconCache, IconThatCannotBeMadeLeavesTheSlotEmptyAndIsTriedAgain) {
-    sim::setImageCreationFails(true);
+    sim::setFault(sim::Fault::imageCreation, true);
     EXPECT_EQ(statusIconForState(false), nullptr);
     EXPECT_EQ(statusIconCache[0], nullptr);
     drainPool();
     // The handler that was offered, with its images, went with the failure.
     EXPECT_EQ(Ledger::instance().outstanding(), 0u) << Ledger::instance().describe();
 
-    sim::setImageCreationFails(false);
+    sim::setFault(sim::Fault::imageCreation, false);
     mac::NSImageRef icon = statusIconForState(false);
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(statusIconCache[0], icon);
@@ -167,7 +168,7 @@ TEST_F(StatusIconDrawing, IgnoresTheDestinationRectangleAndPaintsTheSameEveryTim
 }
 
 TEST_F(StatusIconDrawing, MissingSymbolsStillGetTheStripAndDividers) {
-    sim::setSymbolImagesAvailable(false);
+    sim::setFault(sim::Fault::symbolImages, true);
     const std::string withoutOutline =
         "fillRect (7.3,14,1.4,3.7) operation=0\n"
         "setColor rgba=(0,0,0,1)\n"

@@ -2,16 +2,12 @@
 
 #include <utility>
 
-namespace model {
+namespace halvorin::testing {
 
 namespace {
 
-// Event types and numbers as the platform defines them.
+// Event types as the platform defines them.
 constexpr std::uint32_t kRightDown = 3, kRightUp = 4, kRightDragged = 7;
-constexpr std::uint32_t kOtherDown = 25, kOtherUp = 26, kOtherDragged = 27;
-constexpr std::int64_t kMiddleButton = 2;
-// What the simulated system stamps into the events the agent makes.
-constexpr std::int64_t kAgentPid = 4000;
 
 const char* const kStateEnabled = "Enabled";
 const char* const kStateNoTap = "Mouse event access unavailable";
@@ -36,7 +32,7 @@ sim::Observation observation(sim::Observation::What what, std::string text = {})
 
 }  // namespace
 
-AgentModel::AgentModel() = default;
+AgentModel::AgentModel() : engine_([this](std::uint64_t sender) { return classifies(sender); }, seen_) {}
 
 std::uint64_t AgentModel::senderOf(DeviceRole role) const {
     const auto found = devices_.find(role);
@@ -77,25 +73,22 @@ bool AgentModel::accepts(const Step& step) const {
 
 std::vector<sim::Observation> AgentModel::apply(const Step& step) {
     seen_.clear();
-    forgotten_ = 0;
-    releases_ = 0;
+    engine_.beginStep();
     endedInStep_ = false;
     switch (step.kind) {
     case Step::Kind::plug: devices_[step.role] = Device{step.sender, true, step.role}; break;
     case Step::Kind::unplug: devices_[step.role].plugged = false; break;
     case Step::Kind::trust: trusted_ = step.on; break;
     case Step::Kind::storedSetting: storedDisabled_ = step.stored; break;
-    case Step::Kind::cursor:
-        cursorX_ = step.x;
-        cursorY_ = step.y;
-        cursorFlags_ = step.flags;
-        break;
+    case Step::Kind::cursor: engine_.setCursor(step.x, step.y, step.flags); break;
     case Step::Kind::fault:
-        (step.fault == Fault::tapCreate      ? failTap_
-         : step.fault == Fault::currentEvent ? failCurrentEvent_
-                                             : failMouseEvent_) = step.on;
+        switch (step.fault) {
+        case Fault::tapCreate: engine_.setTapCreationFails(step.on); break;
+        case Fault::currentEvent: engine_.setCurrentEventFails(step.on); break;
+        case Fault::mouseEvent: engine_.setMouseEventFails(step.on); break;
+        }
         break;
-    case Step::Kind::infoLogging: infoLogging_ = step.on; break;
+    case Step::Kind::infoLogging: engine_.setInfoLogging(step.on); break;
     case Step::Kind::launch: launch(); break;
     case Step::Kind::signal: terminationRequested_ = true; break;
     case Step::Kind::wait: {
@@ -117,8 +110,12 @@ std::vector<sim::Observation> AgentModel::apply(const Step& step) {
         break;
     case Step::Kind::menuRow: chooseRow(step.row); break;
     case Step::Kind::input: input(step); break;
-    case Step::Kind::tapTimeout: disable(true); break;
-    case Step::Kind::tapUserInput: disable(false); break;
+    case Step::Kind::tapTimeout:
+        if (running_) engine_.disable(true);
+        break;
+    case Step::Kind::tapUserInput:
+        if (running_) engine_.disable(false);
+        break;
     }
     return std::move(seen_);
 }
@@ -126,8 +123,7 @@ std::vector<sim::Observation> AgentModel::apply(const Step& step) {
 void AgentModel::launch() {
     running_ = true;
     enabled_ = !storedDisabled_.value_or(false);
-    tap_ = TapState::absent;
-    held_ = 0;
+    engine_.startProcess();
     terminationRequested_ = false;
     nextTick_ = now_ + 1.0;
     icons_ = {};
@@ -143,18 +139,8 @@ void AgentModel::reconcile() {
         terminate();
         return;
     }
-    const bool active = trusted_ && enabled_;
-    if (!active && tap_ != TapState::absent) {
-        release();
-        tap_ = TapState::absent;
-    }
-    if (held_ != 0 && !classifies(held_)) {
-        release();
-    }
-    if (active && tap_ == TapState::absent) {
-        install();
-    }
-    const bool tapActive = tap_ == TapState::enabled;
+    engine_.reconcile(trusted_ && enabled_);
+    const bool tapActive = engine_.tap() == TapState::enabled;
     icons_[tapActive ? 1 : 0] = true;
     Display shown;
     shown.state = !enabled_ ? kStateDisabled : tapActive ? kStateEnabled : trusted_ ? kStateNoTap : kStateWaiting;
@@ -164,39 +150,8 @@ void AgentModel::reconcile() {
     display_ = shown;
 }
 
-void AgentModel::install() {
-    if (failTap_) return;
-    tap_ = TapState::enabled;
-    log("CadMouse remapping active");
-}
-
-void AgentModel::release() {
-    if (held_ == 0) return;
-    const std::uint64_t holder = held_;
-    held_ = 0;
-    ++forgotten_;
-    if (failMouseEvent_) {
-        stranded_ = holder;
-        return;
-    }
-    ++releases_;
-    sim::ApplicationEvent release;
-    release.type = kOtherUp;
-    release.button = kMiddleButton;
-    release.sender = 0;
-    release.pid = kAgentPid;
-    if (!failCurrentEvent_) {
-        release.x = cursorX_;
-        release.y = cursorY_;
-        release.flags = cursorFlags_;
-    }
-    release.posted = true;
-    post(release);
-}
-
 void AgentModel::terminate() {
-    tap_ = TapState::absent;
-    release();
+    engine_.terminate();
     seen_.push_back(observation(sim::Observation::What::processExited));
     running_ = false;
     endedInStep_ = true;
@@ -223,74 +178,7 @@ void AgentModel::chooseRow(int row) {
 
 void AgentModel::input(const Step& step) {
     const std::uint64_t sender = step.byName ? senderOf(step.role) : step.sender;
-    sim::ApplicationEvent event;
-    event.type = rightType(step.action);
-    event.button = step.button;
-    event.sender = sender;
-    event.pid = step.pid;
-    event.x = cursorX_;
-    event.y = cursorY_;
-    event.flags = cursorFlags_;
-
-    const bool filtered = running_ && tap_ == TapState::enabled;
-    const bool eligible = sender != 0 && step.button == 1 && step.pid == 0;
-    if (filtered && eligible) {
-        std::uint32_t converted = 0;
-        switch (step.action) {
-        case MouseAction::drag:
-            if (held_ == sender) converted = kOtherDragged;
-            break;
-        case MouseAction::up:
-            if (held_ == sender) {
-                converted = kOtherUp;
-                held_ = 0;
-            }
-            break;
-        case MouseAction::down:
-            if (classifies(sender) && (held_ == 0 || held_ == sender)) {
-                converted = kOtherDown;
-                held_ = sender;
-            }
-            break;
-        }
-        if (converted != 0) {
-            const std::uint32_t delivered = event.type;
-            event.type = converted;
-            event.button = kMiddleButton;
-            if (step.action != MouseAction::drag) {
-                log("Converted event " + std::to_string(delivered) + " to " + std::to_string(converted) +
-                    ", sender " + std::to_string(sender));
-            }
-        }
-    }
-    post(event);
+    engine_.deliver(rightType(step.action), sender, step.button, step.pid);
 }
 
-void AgentModel::disable(bool byTimeout) {
-    if (!running_ || tap_ != TapState::enabled) return;
-    tap_ = TapState::disabled;
-    release();
-    if (byTimeout) tap_ = TapState::enabled;
-}
-
-void AgentModel::post(const sim::ApplicationEvent& event) {
-    noteApplicationEvent(event);
-    sim::Observation seen{sim::Observation::What::applicationEvent, event, {}, {}, 0};
-    seen_.push_back(std::move(seen));
-}
-
-void AgentModel::noteApplicationEvent(const sim::ApplicationEvent& event) {
-    // A middle button that applications see go down or up again is no
-    // longer stranded.
-    if ((event.type == kOtherDown || event.type == kOtherUp) && event.button == kMiddleButton) {
-        stranded_ = 0;
-    }
-}
-
-void AgentModel::log(std::string text) {
-    if (!infoLogging_) return;
-    sim::Observation seen{sim::Observation::What::logMessage, {}, "mapping", std::move(text), 0};
-    seen_.push_back(std::move(seen));
-}
-
-}  // namespace model
+}  // namespace halvorin::testing

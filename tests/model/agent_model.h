@@ -3,8 +3,9 @@
 // applications and how, what is logged, prompted, opened and stored, what
 // the status item shows, and which long-lived objects the process holds.
 //
-// The model is deliberately small: the one held-button variable, the tap's
-// three states, the on/off choice, the timer's phase, the two icons.
+// The model is deliberately small: the engine's model (engine_model.h: the
+// one held-button variable, the tap's three states), the on/off choice, the
+// timer's phase, the two icons.
 #pragma once
 
 #include <array>
@@ -15,11 +16,10 @@
 #include <vector>
 
 #include "platform/sim/journal.h"
+#include "tests/model/engine_model.h"
 #include "tests/model/model_step.h"
 
-namespace model {
-
-enum class TapState { absent, enabled, disabled };
+namespace halvorin::testing {
 
 // What the status item shows after a reconciliation.
 struct Display {
@@ -42,19 +42,19 @@ public:
 
     // --- The state, for the checks ---------------------------------------------
     bool running() const { return running_; }
-    std::uint64_t held() const { return held_; }
-    TapState tap() const { return tap_; }
+    std::uint64_t held() const { return engine_.held(); }
+    TapState tap() const { return engine_.tap(); }
     bool enabled() const { return enabled_; }
     const std::optional<Display>& display() const { return display_; }
     // Icons built so far by this process: slot 0 inactive, slot 1 active.
     const std::array<bool, 2>& icons() const { return icons_; }
     // Holders forgotten during the last step, and how many of them were
     // sent a release.
-    int forgottenInStep() const { return forgotten_; }
-    int releasesInStep() const { return releases_; }
+    int forgottenInStep() const { return engine_.forgottenInStep(); }
+    int releasesInStep() const { return engine_.releasesInStep(); }
     // The holder whose synthetic release could not be made, as long as the
     // applications still see its button down; 0 when none.
-    std::uint64_t strandedHolder() const { return stranded_; }
+    std::uint64_t strandedHolder() const { return engine_.strandedHolder(); }
     // The sender a device name stands for now, or 0 if never plugged.
     std::uint64_t senderOf(DeviceRole role) const;
     // Whether the last step ended the process.
@@ -69,43 +69,29 @@ private:
 
     bool classifies(std::uint64_t sender) const;
     void reconcile();
-    void install();
-    void release();
     void terminate();
     void launch();
     void input(const Step& step);
-    void disable(bool byTimeout);
     void chooseRow(int row);
-    void post(const sim::ApplicationEvent& event);
-    void log(std::string text);
-    void noteApplicationEvent(const sim::ApplicationEvent& event);
+
+    // What the world observes during one step, in order.
+    std::vector<sim::Observation> seen_;
+    bool endedInStep_ = false;
 
     // The machine.
     std::map<DeviceRole, Device> devices_;
     bool trusted_ = false;
     std::optional<bool> storedDisabled_;
-    double cursorX_ = 0.0, cursorY_ = 0.0;
-    std::uint64_t cursorFlags_ = 0;
-    bool failTap_ = false, failCurrentEvent_ = false, failMouseEvent_ = false;
-    bool infoLogging_ = true;
     double now_ = 0.0;
 
-    // The agent's process.
+    // The agent's process, the engine's part in its own model.
+    EngineModel engine_;
     bool running_ = false;
     bool enabled_ = false;
-    TapState tap_ = TapState::absent;
-    std::uint64_t held_ = 0;
     bool terminationRequested_ = false;
     double nextTick_ = 0.0;
     std::array<bool, 2> icons_{};
     std::optional<Display> display_;
-
-    // Bookkeeping of one step.
-    std::vector<sim::Observation> seen_;
-    int forgotten_ = 0;
-    int releases_ = 0;
-    bool endedInStep_ = false;
-    std::uint64_t stranded_ = 0;
 };
 
-}  // namespace model
+}  // namespace halvorin::testing

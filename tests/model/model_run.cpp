@@ -12,13 +12,13 @@
 #include "platform/sim/journal.h"
 #include "platform/sim/object.h"
 #include "platform/sim/window_server.h"
+#include "simulator/machine/simulated_machine.h"
+#include "simulator/machine/transcript_format.h"
+#include "simulator/scenario/reader.h"
+#include "simulator/scenario_runner.h"
 #include "tests/model/agent_model.h"
-#include "tools/scenario_reader.h"
-#include "tools/scenario_runner.h"
-#include "tools/simulated_machine.h"
-#include "tools/transcript_format.h"
 
-namespace model {
+namespace halvorin::testing {
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr std::uint32_t kOtherDown = 25, kOtherUp = 26, kOtherDragged = 27;
 constexpr std::size_t kKinds = static_cast<std::size_t>(sim::Kind::count_);
 using KindCounts = std::array<std::size_t, kKinds>;
 
-class DiscardingSink final : public scenario::TranscriptSink {
+class DiscardingSink final : public simulator::TranscriptSink {
 public:
     void add(std::string) override {}
 };
@@ -53,7 +53,7 @@ bool sameObservation(const sim::Observation& a, const sim::Observation& b) {
 std::string lines(const std::vector<sim::Observation>& observations) {
     if (observations.empty()) return "    (nothing)\n";
     std::string text;
-    for (const sim::Observation& seen : observations) text += "    " + scenario::observationLine(seen) + "\n";
+    for (const sim::Observation& seen : observations) text += "    " + simulator::machine::observationLine(seen) + "\n";
     return text;
 }
 
@@ -89,7 +89,7 @@ struct ProcessEnd {
 class Run {
 public:
     explicit Run(const std::vector<Step>& steps)
-        : steps_(steps), machine_(scenario::TimeMode::virtualTime, {}), runner_(machine_, "model") {
+        : steps_(steps), machine_(simulator::TimeMode::virtualTime, {}), runner_(machine_, "model") {
         machine_.setProcessEndInspector([this] {
             end_.seen = true;
             end_.counts = currentCounts();
@@ -101,11 +101,11 @@ public:
     ~Run() { machine_.setProcessEndInspector({}); }
 
     RunResult go() {
-        auto read = scenario::readScenario("model", scenarioText(steps_));
-        if (auto* error = std::get_if<scenario::Diagnostic>(&read)) {
+        auto read = simulator::scenario::readScenario("model", scenarioText(steps_));
+        if (auto* error = std::get_if<simulator::scenario::Diagnostic>(&read)) {
             return fail(0, "scenario", "the steps do not read as a scenario: " + error->text());
         }
-        const scenario::Scenario& scenario = std::get<scenario::Scenario>(read);
+        const simulator::scenario::Scenario& scenario = std::get<simulator::scenario::Scenario>(read);
         if (scenario.commands.size() != steps_.size()) {
             return fail(0, "scenario", "the steps read as " + std::to_string(scenario.commands.size()) + " commands");
         }
@@ -134,7 +134,7 @@ private:
         return result;
     }
 
-    std::optional<RunResult> step(std::size_t index, const scenario::ScenarioCommand& command) {
+    std::optional<RunResult> step(std::size_t index, const simulator::scenario::ScenarioCommand& command) {
         const Step& step = steps_[index];
         const std::uint64_t strandedBefore = model_.strandedHolder();
         const std::vector<sim::Observation> expected = model_.apply(step);
@@ -179,12 +179,12 @@ private:
                 ++posted;
                 if (event.type != kOtherUp || event.button != 2) {
                     return Broken{{"posted", "the agent posted something other than a middle-button release: " +
-                                                 scenario::applicationEventLine(event)}};
+                                                 simulator::machine::applicationEventLine(event)}};
                 }
                 if (appHolder_ == 0) {
                     return Broken{{"spurious-release", "a middle-button release was posted while applications "
                                                        "saw no converted press down: " +
-                                                           scenario::applicationEventLine(event)}};
+                                                           simulator::machine::applicationEventLine(event)}};
                 }
                 appHolder_ = 0;
                 continue;
@@ -192,7 +192,7 @@ private:
             ++deviceEvents;
             if (step.kind != Step::Kind::input) {
                 return Broken{{"device-event", "an event reached the applications with no input: " +
-                                                   scenario::applicationEventLine(event)}};
+                                                   simulator::machine::applicationEventLine(event)}};
             }
             if (auto broken = checkPassage(step, event)) return broken;
             if (!middle) continue;
@@ -253,11 +253,11 @@ private:
         if (converted) {
             if (sender == 0 || step.button != 1 || step.pid != 0) {
                 return Broken{{"foreign-event", "an event that is not a CadMouse's own input was converted: " +
-                                                    scenario::applicationEventLine(event)}};
+                                                    simulator::machine::applicationEventLine(event)}};
             }
             return std::nullopt;
         }
-        return Broken{{"altered", "the event left changed: " + scenario::applicationEventLine(event)}};
+        return Broken{{"altered", "the event left changed: " + simulator::machine::applicationEventLine(event)}};
     }
 
     sim::ApplicationEvent cursorNow() const {
@@ -374,8 +374,8 @@ private:
     }
 
     const std::vector<Step>& steps_;
-    scenario::SimulatedMachine machine_;
-    scenario::ScenarioRunner runner_;
+    simulator::machine::SimulatedMachine machine_;
+    simulator::ScenarioRunner runner_;
     DiscardingSink sink_;
     AgentModel model_;
     ProcessEnd end_;
@@ -389,4 +389,4 @@ private:
 
 RunResult runSteps(const std::vector<Step>& steps) { return Run(steps).go(); }
 
-}  // namespace model
+}  // namespace halvorin::testing

@@ -9,7 +9,7 @@
 
 #include "tests/model/model_step.h"
 
-namespace model {
+namespace halvorin::testing {
 
 struct RunResult {
     enum class Outcome {
@@ -28,4 +28,4 @@ struct RunResult {
 
 RunResult runSteps(const std::vector<Step>& steps);
 
-}  // namespace model
+}  // namespace halvorin::testing

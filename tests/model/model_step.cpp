@@ -1,30 +1,44 @@
 #include "tests/model/model_step.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <variant>
 
-namespace model {
+#include "simulator/scenario/text_escape.h"
+#include "tests/support/test_devices.h"
+
+namespace halvorin::testing {
 
 namespace {
 
-const char* deviceProperties(DeviceRole role) {
+sim::PropertyList devicePropertyList(DeviceRole role) {
     switch (role) {
-    case DeviceRole::cadMouseA:
-        return "Manufacturer=\"3Dconnexion\" Product=\"CadMouse Pro Wireless\" "
-               "Transport=\"Bluetooth Low Energy\" PrimaryUsagePage=1 PrimaryUsage=2";
-    case DeviceRole::cadMouseB:
-        return "Manufacturer=\"  3DCONNEXION\\n\" Product=\"3Dconnexion CadMouse\" "
-               "Transport=\" usb \" PrimaryUsagePage=1 PrimaryUsage=2";
-    case DeviceRole::trackpad:
-        return "Manufacturer=\"Apple Inc.\" Product=\"Magic Trackpad\" Transport=\"Bluetooth\" "
-               "PrimaryUsagePage=1 PrimaryUsage=2";
-    case DeviceRole::otherMouse:
-        return "Manufacturer=\"Logitech\" Product=\"MX Master 3\" Transport=\"USB\" "
-               "PrimaryUsagePage=1 PrimaryUsage=2";
-    case DeviceRole::lookalike:
-        return "Manufacturer=\"3Dconnexion\" Product=\"CadMouseX\" Transport=\"USB\" "
-               "PrimaryUsagePage=1 PrimaryUsage=2";
+    case DeviceRole::cadMouseA: return cadMouseProWireless();
+    case DeviceRole::cadMouseB: return cadMouseOddlySpelled();
+    case DeviceRole::trackpad: return trackpad();
+    case DeviceRole::otherMouse: return otherMakersMouse();
+    case DeviceRole::lookalike: return lookalike();
     }
-    return "";
+    return {};
+}
+
+// The device's properties as a scenario writes them: KEY=VALUE, each
+// string quoted with the scenario's escapes.
+std::string deviceProperties(DeviceRole role) {
+    std::string text;
+    for (const auto& [key, value] : devicePropertyList(role)) {
+        if (!text.empty()) text += ' ';
+        text += key + "=";
+        if (const auto* string = std::get_if<std::string>(&value.value)) {
+            text += simulator::scenario::quoted(*string);
+        } else if (const auto* integer = std::get_if<std::int64_t>(&value.value)) {
+            text += std::to_string(*integer);
+        } else {
+            // The test devices hold strings and integers only.
+            std::abort();
+        }
+    }
+    return text;
 }
 
 std::string number(double value) {
@@ -115,4 +129,4 @@ std::string scenarioText(const std::vector<Step>& steps) {
     return text;
 }
 
-}  // namespace model
+}  // namespace halvorin::testing

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace model {
+namespace halvorin::testing {
 
 // The pointing devices of the test machine, each with a fixed name. Two
 // CadMice (their properties spelled differently), a trackpad, a mouse of
@@ -70,4 +70,4 @@ struct Step {
 std::string scenarioLine(const Step& step);
 std::string scenarioText(const std::vector<Step>& steps);
 
-}  // namespace model
+}  // namespace halvorin::testing

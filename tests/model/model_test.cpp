@@ -19,7 +19,7 @@
 #define HALVORIN_MODEL_SHARDS 10
 #endif
 
-namespace model {
+namespace halvorin::testing {
 namespace {
 
 // Steps in one run on one fresh machine; the runs of a shard follow each
@@ -108,4 +108,4 @@ TEST(RandomRun, OneSeed) {
 }
 
 }  // namespace
-}  // namespace model
+}  // namespace halvorin::testing

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace model {
+namespace halvorin::testing {
 
 Shrunk shrink(std::vector<Step> steps, const RunResult& failure) {
     Shrunk best{std::move(steps), failure, 0};
@@ -62,4 +62,4 @@ Shrunk shrink(std::vector<Step> steps, const RunResult& failure) {
     return best;
 }
 
-}  // namespace model
+}  // namespace halvorin::testing

@@ -8,7 +8,7 @@
 #include "tests/model/model_run.h"
 #include "tests/model/model_step.h"
 
-namespace model {
+namespace halvorin::testing {
 
 struct Shrunk {
     std::vector<Step> steps;
@@ -18,4 +18,4 @@ struct Shrunk {
 
 Shrunk shrink(std::vector<Step> steps, const RunResult& failure);
 
-}  // namespace model
+}  // namespace halvorin::testing

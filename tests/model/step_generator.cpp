@@ -1,6 +1,6 @@
 #include "tests/model/step_generator.h"
 
-namespace model {
+namespace halvorin::testing {
 
 std::vector<Step> StepGenerator::opening() {
     std::vector<Step> steps;
@@ -153,4 +153,4 @@ Step StepGenerator::candidate(const AgentModel& state) {
     return step;
 }
 
-}  // namespace model
+}  // namespace halvorin::testing

@@ -11,7 +11,7 @@
 #include "tests/model/agent_model.h"
 #include "tests/model/model_step.h"
 
-namespace model {
+namespace halvorin::testing {
 
 class StepGenerator {
 public:
@@ -40,4 +40,4 @@ private:
     bool pressed_[5] = {};
 };
 
-}  // namespace model
+}  // namespace halvorin::testing

@@ -5,6 +5,7 @@
 #include "platform/sim/object.h"
 #include "platform/sim/string.h"
 
+namespace halvorin::testing {
 namespace {
 
 TEST(AutoreleasePools, NestBeyondTheirInitialRoom) {
@@ -31,3 +32,4 @@ TEST(AutoreleasePools, NestBeyondTheirInitialRoom) {
 }
 
 }  // namespace
+}  // namespace halvorin::testing

@@ -1,15 +1,17 @@
-// Heap allocations made through operator new in this program. A test or
-// benchmark binary that links allocation_counter.cpp replaces the global
-// allocation functions with counting ones, so every allocation of the core
-// and of the simulated platform passes through the count.
+// Heap allocations made in this program: every operator new, and every call
+// of malloc, calloc and realloc, the C library's own included (its printf
+// family, say). A test or benchmark binary that compiles in
+// allocation_counter.cpp counts them all, so that "no heap allocation" means
+// none of any kind, by the core, the simulated platform or a library.
 #pragma once
 
 #include <cstddef>
 
-namespace halvorin::support {
+namespace halvorin::testing {
 
-// Allocations since the program started; never reset. Counting costs one
-// add, so the count can stay on in benchmarks.
+// Allocations since the program started (or, under AddressSanitizer, since
+// the counter was set up, before main); never reset. Counting costs one add,
+// so the count can stay on in benchmarks.
 std::size_t allocationsSoFar();
 
 // The allocations made while a scope is open.
@@ -25,4 +27,4 @@ private:
     std::size_t start_;
 };
 
-}  // namespace halvorin::support
+}  // namespace halvorin::testing

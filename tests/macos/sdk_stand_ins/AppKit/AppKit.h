@@ -9,6 +9,8 @@
 
 @class NSImage;
 @class NSMenu;
+@class NSBezierPath;
+@class NSColor;
 
 // --- Views ---------------------------------------------------------------------
 
@@ -121,6 +123,7 @@ typedef NS_ENUM(NSUInteger, NSCompositingOperation){
     NSCompositingOperationClear = 0,
     NSCompositingOperationCopy = 1,
     NSCompositingOperationSourceOver = 2,
+    NSCompositingOperationSourceIn = 3,
 };
 
 @interface NSImageSymbolConfiguration : NSObject
@@ -137,15 +140,72 @@ typedef NS_ENUM(NSUInteger, NSCompositingOperation){
 - (void)setTemplate:(BOOL)isTemplate;
 @property(copy) NSString* accessibilityDescription;
 - (void)drawInRect:(NSRect)rect;
+- (void)drawInRect:(NSRect)rect
+          fromRect:(NSRect)fromRect
+         operation:(NSCompositingOperation)op
+          fraction:(CGFloat)delta;
+@end
+
+// --- Bitmaps -----------------------------------------------------------------------
+
+typedef NSString* NSColorSpaceName;
+extern "C" NSColorSpaceName NSDeviceRGBColorSpace;
+
+@interface NSColorSpace : NSObject
+@property(class, strong, readonly) NSColorSpace* sRGBColorSpace;
+@end
+
+@interface NSImageRep : NSObject
+@property NSSize size;
+- (BOOL)drawInRect:(NSRect)dstSpacePortionRect
+          fromRect:(NSRect)srcSpacePortionRect
+         operation:(NSCompositingOperation)op
+          fraction:(CGFloat)requestedAlpha
+    respectFlipped:(BOOL)respectContextIsFlipped
+             hints:(NSDictionary*)hints;
+@end
+
+typedef NS_ENUM(NSUInteger, NSBitmapImageFileType){
+    NSBitmapImageFileTypeTIFF = 0,
+    NSBitmapImageFileTypeBMP = 1,
+    NSBitmapImageFileTypeGIF = 2,
+    NSBitmapImageFileTypeJPEG = 3,
+    NSBitmapImageFileTypePNG = 4,
+};
+typedef NSString* NSBitmapImageRepPropertyKey;
+
+@interface NSBitmapImageRep : NSImageRep
+- (instancetype)initWithBitmapDataPlanes:(unsigned char**)planes
+                              pixelsWide:(NSInteger)width
+                              pixelsHigh:(NSInteger)height
+                           bitsPerSample:(NSInteger)bps
+                         samplesPerPixel:(NSInteger)spp
+                                hasAlpha:(BOOL)alpha
+                                isPlanar:(BOOL)isPlanar
+                          colorSpaceName:(NSColorSpaceName)colorSpaceName
+                             bytesPerRow:(NSInteger)rBytes
+                            bitsPerPixel:(NSInteger)pBits;
+- (NSBitmapImageRep*)bitmapImageRepByRetaggingWithColorSpace:(NSColorSpace*)newSpace;
+@property(readonly) unsigned char* bitmapData __attribute__((objc_returns_inner_pointer));
+@property(readonly) NSInteger bytesPerRow;
+- (NSData*)representationUsingType:(NSBitmapImageFileType)storageType
+                        properties:(NSDictionary*)properties;
+@end
+
+@interface NSGradient : NSObject
+- (instancetype)initWithStartingColor:(NSColor*)startingColor endingColor:(NSColor*)endingColor;
+- (void)drawInBezierPath:(NSBezierPath*)path angle:(CGFloat)angle;
 @end
 
 @interface NSColor : NSObject
 @property(class, strong, readonly) NSColor* blackColor;
++ (NSColor*)colorWithSRGBRed:(CGFloat)red green:(CGFloat)green blue:(CGFloat)blue alpha:(CGFloat)alpha;
 - (void)set;
 @end
 
 @interface NSBezierPath : NSObject
 + (NSBezierPath*)bezierPath;
++ (NSBezierPath*)bezierPathWithRoundedRect:(NSRect)rect xRadius:(CGFloat)xRadius yRadius:(CGFloat)yRadius;
 - (void)moveToPoint:(NSPoint)point;
 - (void)lineToPoint:(NSPoint)point;
 @property CGFloat lineWidth;
@@ -153,8 +213,11 @@ typedef NS_ENUM(NSUInteger, NSCompositingOperation){
 @end
 
 @interface NSGraphicsContext : NSObject
++ (NSGraphicsContext*)graphicsContextWithBitmapImageRep:(NSBitmapImageRep*)bitmapRep;
+@property(class, strong) NSGraphicsContext* currentContext;
 + (void)saveGraphicsState;
 + (void)restoreGraphicsState;
+- (void)flushGraphics;
 @end
 
 extern "C" {

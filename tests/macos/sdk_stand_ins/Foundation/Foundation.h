@@ -32,6 +32,10 @@ typedef CGPoint NSPoint;
 typedef CGSize NSSize;
 typedef CGRect NSRect;
 
+extern "C" const NSRect NSZeroRect;
+static inline NSSize NSMakeSize(CGFloat w, CGFloat h) { return NSSize{w, h}; }
+static inline NSRect NSMakeRect(CGFloat x, CGFloat y, CGFloat w, CGFloat h) { return NSRect{{x, y}, {w, h}}; }
+
 // Hands an object over to Core Foundation with one reference of its own.
 static inline CF_RETURNS_RETAINED CFTypeRef CFBridgingRetain(id X) { return (__bridge_retained CFTypeRef)X; }
 
@@ -41,6 +45,7 @@ static inline CF_RETURNS_RETAINED CFTypeRef CFBridgingRetain(id X) { return (__b
 // What a boxed C string, @(text), is made with.
 + (instancetype)stringWithUTF8String:(const char*)nullTerminatedCString;
 @property(readonly) NSUInteger length;
+@property(readonly) const char* UTF8String __attribute__((objc_returns_inner_pointer));
 - (void)getCharacters:(unichar*)buffer range:(NSRange)range;
 @property(readonly, copy) NSString* lowercaseString;
 - (NSString*)stringByTrimmingCharactersInSet:(NSCharacterSet*)set;
@@ -68,10 +73,6 @@ static inline CF_RETURNS_RETAINED CFTypeRef CFBridgingRetain(id X) { return (__b
 @property(readonly) double doubleValue;
 @end
 
-@interface NSData : NSObject
-+ (instancetype)dataWithBytes:(const void*)bytes length:(NSUInteger)length;
-@end
-
 @interface NSDictionary : NSObject
 + (instancetype)dictionaryWithObjects:(const id[])objects forKeys:(const id[])keys count:(NSUInteger)cnt;
 - (id)objectForKey:(id)aKey;
@@ -81,6 +82,21 @@ static inline CF_RETURNS_RETAINED CFTypeRef CFBridgingRetain(id X) { return (__b
 @end
 
 @interface NSError : NSObject
+@property(readonly, copy) NSString* localizedDescription;
+@end
+
+typedef NS_OPTIONS(NSUInteger, NSDataWritingOptions){
+    NSDataWritingAtomic = 1UL << 0,
+};
+
+@interface NSData : NSObject
++ (instancetype)dataWithBytes:(const void*)bytes length:(NSUInteger)length;
+- (BOOL)writeToFile:(NSString*)path options:(NSDataWritingOptions)writeOptionsMask error:(NSError**)errorPtr;
+@end
+
+@interface NSFileManager : NSObject
+@property(class, readonly, strong) NSFileManager* defaultManager;
+- (NSString*)stringWithFileSystemRepresentation:(const char*)str length:(NSUInteger)len;
 @end
 
 // Activities tell the system what the process is doing, so that it is not

@@ -1,0 +1,22 @@
+#include "platform/sim/lifetime.h"
+
+#include "platform/sim/io_registry.h"
+#include "platform/sim/machine_state.h"
+#include "platform/sim/object.h"
+
+namespace sim {
+
+void bootMachine() {
+    endProcess();
+    machineState() = MachineState{};
+}
+
+void endProcess() {
+    // The bookkeeping first, so that the objects reclaimed below find no
+    // list that still names them.
+    processState() = ProcessState{};
+    forgetProcessReferences();
+    Ledger::instance().reclaimAll();
+}
+
+}  // namespace sim

@@ -1,0 +1,75 @@
+// The boundary between the front end and the simulated machine: the agent
+// running on the simulated platform. The front end reads scenarios, keeps
+// device names, checks what it can know by itself and formats and compares
+// transcripts; a Machine carries out commands and reports what the outside
+// world observes.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simulator/scenario/command.h"
+#include "simulator/transcript_sink.h"
+
+namespace simulator {
+
+enum class TimeMode { virtualTime, realTime };
+
+class Machine {
+public:
+    virtual ~Machine() = default;
+
+    // Carries out one command. Every sender ID in it is filled in (device
+    // names are only there for messages), and the front end has already
+    // checked that the commands that need an agent have a running one and
+    // that `launch` has none. Every line observed meanwhile goes to
+    // `transcript`, in the order it happened, formatted with
+    // transcript_format.h. If the command cannot be carried out in the
+    // machine's present state it does nothing and returns the reason, which
+    // the front end reports at the command's line; otherwise nullopt.
+    //
+    // In real time `Wait` never arrives here: the front end sleeps itself
+    // and calls runDueTimers as timers fall due.
+    virtual std::optional<std::string> execute(const scenario::Command& command, TranscriptSink& transcript) = 0;
+
+    // Whether an agent process runs: launched, and not yet ended.
+    virtual bool agentRunning() const = 0;
+
+    // Real time only. When the earliest scheduled timer falls due, on the
+    // steady clock; nullopt when no timer is scheduled.
+    virtual std::optional<std::chrono::steady_clock::time_point> nextTimerDue() const = 0;
+
+    // Real time only. Runs the main run loop for everything due by now:
+    // fires the timers that are due, in order, and acts on any signal that
+    // arrived.
+    virtual void runDueTimers(TranscriptSink& transcript) = 0;
+};
+
+// What the front end needs from the simulated platform as a whole.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // A machine as at boot: no devices, not trusted, cursor at 0 0 with no
+    // flags, informational logging on, no failures, no agent. Its user
+    // defaults live in `defaultsFile` when one is given (read at boot,
+    // rewritten atomically at every write, so they survive across runs and
+    // a kill at any moment), otherwise in memory for the run. One per
+    // scenario run and one at a time; the front end destroys the previous
+    // one before it asks for the next. On failure returns null and says why
+    // in `error`.
+    virtual std::unique_ptr<Machine> newMachine(TimeMode time,
+                                                const std::optional<std::string>& defaultsFile,
+                                                std::string& error) = 0;
+
+    // The status icon for that state as PNG bytes, 16 x 21 points at `scale`
+    // pixels a point. On failure returns nullopt and says why in `error`.
+    virtual std::optional<std::vector<std::uint8_t>> statusIconPNG(bool active, int scale,
+                                                                   std::string& error) = 0;
+};
+
+}  // namespace simulator

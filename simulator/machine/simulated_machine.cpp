@@ -1,0 +1,347 @@
+#include "simulator/machine/simulated_machine.h"
+
+#include <csignal>
+#include <limits>
+#include <variant>
+
+#include "engine/quartz_event_services.h"
+#include "platform/sim/appkit_control.h"
+#include "platform/sim/drawing_control.h"
+#include "platform/sim/faults.h"
+#include "platform/sim/io_registry.h"
+#include "platform/sim/journal.h"
+#include "platform/sim/lifetime.h"
+#include "platform/sim/log_control.h"
+#include "platform/sim/object.h"
+#include "platform/sim/run_loop.h"
+#include "platform/sim/window_server.h"
+#include "simulator/machine/process_start.h"
+#include "simulator/machine/transcript_format.h"
+
+namespace simulator::machine {
+
+using namespace scenario;
+
+namespace {
+
+// A scenario cannot describe a chain the registry has no room for.
+static_assert(kMaximumDepth == sim::DeviceSetup::kMaxDepth);
+
+std::optional<std::string> propertyValue(const Property& property, sim::PropertyValue& out) {
+    const Value& value = property.value;
+    switch (value.kind) {
+    case Value::Kind::string:
+        out = sim::PropertyValue(value.text);
+        return std::nullopt;
+    case Value::Kind::integer: {
+        constexpr auto highest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        if (value.negative) {
+            // At most 2^63, which is exactly the lowest 64-bit value.
+            out = sim::PropertyValue(static_cast<long long>(0 - value.magnitude));
+            return std::nullopt;
+        }
+        if (value.magnitude > highest) {
+            return property.key + ": " + std::to_string(value.magnitude) +
+                   " does not fit the registry's signed 64-bit numbers";
+        }
+        out = sim::PropertyValue(static_cast<long long>(value.magnitude));
+        return std::nullopt;
+    }
+    case Value::Kind::fraction:
+        out = sim::PropertyValue(value.fraction);
+        return std::nullopt;
+    case Value::Kind::boolean:
+        out = sim::PropertyValue(value.boolean);
+        return std::nullopt;
+    case Value::Kind::data:
+        out = sim::PropertyValue::data(value.bytes);
+        return std::nullopt;
+    }
+    return "unknown kind of value";
+}
+
+std::uint32_t rightButtonType(MouseInput::Action action) {
+    switch (action) {
+    case MouseInput::Action::down: return mac::kCGEventRightMouseDown;
+    case MouseInput::Action::drag: return mac::kCGEventRightMouseDragged;
+    case MouseInput::Action::up: return mac::kCGEventRightMouseUp;
+    }
+    return mac::kCGEventRightMouseDown;
+}
+
+sim::Fault faultOf(SetFailure::Call call) {
+    switch (call) {
+    case SetFailure::Call::tapCreate: return sim::Fault::tapCreate;
+    case SetFailure::Call::currentEvent: return sim::Fault::currentEvent;
+    case SetFailure::Call::mouseEvent: return sim::Fault::mouseEvent;
+    }
+    return sim::Fault::tapCreate;
+}
+
+// What the status button shows, as someone looking at the menu bar would
+// tell: the icon is active when its picture has the solid mouse in it (the
+// right button filled), inactive otherwise.
+StatusView::Icon iconOf(mac::NSImageRef image) {
+    if (image == nullptr) {
+        return StatusView::Icon::none;
+    }
+    constexpr const char* kFilled = "computermouse.fill";
+    if (sim::imageSymbolName(image) == kFilled) {
+        return StatusView::Icon::active;
+    }
+    const mac::NSSize size = sim::imageSize(image);
+    const sim::RecordedDrawing drawing = sim::recordDrawing(image, {{0.0, 0.0}, size});
+    for (const sim::DrawingRecord& record : drawing.ops) {
+        if (record.op == sim::DrawingRecord::Op::drawImage && record.imageName == kFilled) {
+            return StatusView::Icon::active;
+        }
+    }
+    return StatusView::Icon::inactive;
+}
+
+void showStatus(TranscriptSink& transcript) {
+    const sim::StatusSnapshot snapshot = sim::statusSnapshot();
+    StatusView status;
+    status.icon = iconOf(snapshot.image);
+    if (snapshot.hasToolTip) {
+        status.tooltip = snapshot.toolTip;
+    }
+    if (snapshot.hasLabel) {
+        status.label = snapshot.label;
+    }
+    transcript.add(statusLine(status));
+    int number = 0;
+    for (const sim::StatusSnapshot::Row& row : snapshot.rows) {
+        MenuRowView view;
+        view.number = ++number;
+        view.separator = row.separator;
+        view.title = row.title;
+        view.keyEquivalent = row.keyEquivalent;
+        view.hidden = row.hidden;
+        transcript.add(menuRowLine(view));
+    }
+}
+
+TapState shownTapState() {
+    switch (sim::tapState()) {
+    case sim::TapState::absent: return TapState::absent;
+    case sim::TapState::enabled: return TapState::enabled;
+    case sim::TapState::disabled: return TapState::disabled;
+    }
+    return TapState::absent;
+}
+
+}  // namespace
+
+SimulatedMachine::SimulatedMachine(TimeMode time, const std::optional<std::string>& defaultsFile)
+    : time_(time), boot_(std::chrono::steady_clock::now()) {
+    // Whatever an earlier machine in this run left behind goes.
+    sim::bootMachine();
+    resetAgentProcessState();
+    if (defaultsFile) {
+        sim::useDefaultsFile(*defaultsFile);
+    }
+}
+
+SimulatedMachine::~SimulatedMachine() {
+    process_.stop();
+    sim::Journal::instance().clear();
+}
+
+double SimulatedMachine::secondsSinceBoot() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - boot_).count();
+}
+
+void SimulatedMachine::onMainThread(const std::function<void()>& work) {
+    if (process_.running()) {
+        process_.perform(work);
+    } else {
+        work();
+    }
+}
+
+void SimulatedMachine::syncClock() {
+    if (time_ == TimeMode::realTime) {
+        const double now = secondsSinceBoot();
+        onMainThread([now] { sim::RunLoop::main().fireDue(now); });
+    }
+}
+
+void SimulatedMachine::drainJournal(TranscriptSink& transcript) {
+    const std::vector<sim::Observation>& entries = sim::Journal::instance().entries();
+    for (; journalSeen_ < entries.size(); ++journalSeen_) {
+        transcript.add(observationLine(entries[journalSeen_]));
+    }
+}
+
+struct SimulatedMachine::Visit {
+    SimulatedMachine& machine;
+    TranscriptSink& transcript;
+
+    std::optional<std::string> operator()(const PlugDevice& command) const {
+        sim::DeviceSetup setup;
+        setup.sender = command.sender;
+        setup.depth = command.depth ? static_cast<int>(*command.depth) : sim::DeviceSetup::kNoHidDevice;
+        for (const Property& property : command.properties) {
+            sim::PropertyValue value{false};
+            if (auto error = propertyValue(property, value)) {
+                return error;
+            }
+            setup.properties.emplace_back(property.key, std::move(value));
+        }
+        std::optional<std::string> failure;
+        machine.onMainThread([&] {
+            std::string error;
+            if (sim::plugDevice(setup, &error) == 0) {
+                failure = error;
+            }
+        });
+        return failure;
+    }
+
+    std::optional<std::string> operator()(const UnplugDevice& command) const {
+        bool unplugged = false;
+        machine.onMainThread([&] { unplugged = sim::unplugDevice(command.sender); });
+        if (!unplugged) {
+            return "device " + command.name + " is not plugged in";
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string> operator()(const SetTrust& command) const {
+        machine.onMainThread([&] { sim::setTrusted(command.trusted); });
+        return std::nullopt;
+    }
+
+    std::optional<std::string> operator()(const SetDefault& command) const {
+        machine.onMainThread([&] { sim::setDefault(command.key, command.value); });
+        return std::nullopt;
+    }
+
+    std::optional<std::string> operator()(const SetCursor& command) const {
+        machine.onMainThread([&] { sim::setCursor(command.x, command.y, command.flags); });
+        return std::nullopt;
+    }
+
+    std::optional<std::string> operator()(const SetFailure& command) const {
+        machine.onMainThread([&] { sim::setFault(faultOf(command.call), command.failing); });
+        return std::nullopt;
+    }
+
+    std::optional<std::string> operator()(const SetInfoLogging& command) const {
+        machine.onMainThread([&] { sim::setInfoLogging(command.enabled); });
+        return std::nullopt;
+    }
+
+    std::optional<std::string> operator()(const Launch&) const {
+        if (machine.process_.running()) {
+            return "the agent is already running";
+        }
+        machine.process_.launch();
+        return std::nullopt;
+    }
+
+    std::optional<std::string> operator()(const SendSignal& command) const {
+        if (!machine.process_.running()) {
+            return "no agent is running";
+        }
+        const int number = command.which == SendSignal::Which::term ? SIGTERM : SIGINT;
+        // A real signal, delivered to the agent's own thread, where its
+        // handler runs just as it would in the agent's process.
+        machine.process_.perform([number] { std::raise(number); });
+        return std::nullopt;
+    }
+
+    std::optional<std::string> operator()(const Wait& command) const {
+        machine.onMainThread([&] { sim::RunLoop::main().advance(command.seconds); });
+        return std::nullopt;
+    }
+
+    std::optional<std::string> operator()(const Menu& command) const {
+        if (!machine.process_.running()) {
+            return "no agent is running";
+        }
+        std::optional<std::string> failure;
+        machine.process_.perform([&] {
+            switch (command.action) {
+            case Menu::Action::open:
+                if (!sim::openMenu()) {
+                    failure = "the agent has no status menu to open";
+                }
+                break;
+            case Menu::Action::close:
+                sim::closeMenu();
+                break;
+            case Menu::Action::choose: {
+                const sim::StatusSnapshot snapshot = sim::statusSnapshot();
+                if (command.row < 1 || static_cast<std::size_t>(command.row) > snapshot.rows.size()) {
+                    failure = "the status menu has no row " + std::to_string(command.row);
+                } else if (snapshot.rows[static_cast<std::size_t>(command.row) - 1].hidden) {
+                    transcript.add(hiddenRowLine(command.row));
+                } else {
+                    sim::chooseMenuRow(command.row);
+                }
+                break;
+            }
+            }
+        });
+        return failure;
+    }
+
+    std::optional<std::string> operator()(const MouseInput& command) const {
+        machine.onMainThread([&] {
+            sim::deliverDeviceEvent(rightButtonType(command.action), command.sender, command.button,
+                                    command.pid);
+        });
+        return std::nullopt;
+    }
+
+    std::optional<std::string> operator()(const DisableTap& command) const {
+        const std::uint32_t notification = command.cause == DisableTap::Cause::timeout
+                                               ? mac::kCGEventTapDisabledByTimeout
+                                               : mac::kCGEventTapDisabledByUserInput;
+        machine.onMainThread([notification] { sim::disableTaps(notification); });
+        return std::nullopt;
+    }
+
+    std::optional<std::string> operator()(const Show& command) const {
+        machine.drainJournal(transcript);
+        switch (command.what) {
+        case Show::What::status:
+            machine.onMainThread([&] { showStatus(transcript); });
+            break;
+        case Show::What::tap:
+            transcript.add(tapLine(shownTapState()));
+            break;
+        case Show::What::defaults:
+            for (const auto& [key, value] : sim::defaultsSnapshot()) {
+                transcript.add(defaultLine(key, value));
+            }
+            break;
+        }
+        return std::nullopt;
+    }
+};
+
+std::optional<std::string> SimulatedMachine::execute(const Command& command, TranscriptSink& transcript) {
+    syncClock();
+    std::optional<std::string> failure = std::visit(Visit{*this, transcript}, command);
+    drainJournal(transcript);
+    return failure;
+}
+
+std::optional<std::chrono::steady_clock::time_point> SimulatedMachine::nextTimerDue() const {
+    const double due = sim::RunLoop::main().nextDueTime();
+    if (due < 0.0) {
+        return std::nullopt;
+    }
+    return boot_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(due));
+}
+
+void SimulatedMachine::runDueTimers(TranscriptSink& transcript) {
+    syncClock();
+    drainJournal(transcript);
+}
+
+}  // namespace simulator::machine

@@ -1,0 +1,96 @@
+#include "simulator/machine/transcript_format.h"
+
+#include <cstdio>
+
+#include "platform/sim/shortest_decimal.h"
+#include "simulator/scenario/text_escape.h"
+
+namespace simulator::machine {
+
+using namespace scenario;
+
+std::string eventTypeName(std::uint32_t type) {
+    switch (type) {
+        case 3: return "right-mouse-down";
+        case 4: return "right-mouse-up";
+        case 7: return "right-mouse-dragged";
+        case 25: return "other-mouse-down";
+        case 26: return "other-mouse-up";
+        case 27: return "other-mouse-dragged";
+        default: return "type-" + std::to_string(type);
+    }
+}
+
+std::string applicationEventLine(const sim::ApplicationEvent& event) {
+    char flags[32];
+    std::snprintf(flags, sizeof flags, "0x%llx", static_cast<unsigned long long>(event.flags));
+    std::string line = "app: " + eventTypeName(event.type) + " button=" + std::to_string(event.button) +
+                       " sender=" + std::to_string(event.sender) + " pid=" + std::to_string(event.pid) +
+                       " at=" + sim::shortestDecimal(event.x) + "," + sim::shortestDecimal(event.y) +
+                       " flags=" + flags;
+    if (event.posted) line += " posted";
+    return line;
+}
+
+std::string logLine(std::string_view category, std::string_view message) {
+    return "log: " + escapedLineText(category) + ": " + escapedLineText(message);
+}
+
+std::string trustPromptLine() { return "prompt: accessibility"; }
+
+std::string openURLLine(std::string_view url) { return "open-url: " + escapedLineText(url); }
+
+std::string defaultLine(std::string_view key, bool value) {
+    return "defaults: " + keyText(key) + (value ? "=true" : "=false");
+}
+
+std::string exitLine(int status) { return "exit: " + std::to_string(status); }
+
+std::string observationLine(const sim::Observation& observation) {
+    using What = sim::Observation::What;
+    switch (observation.what) {
+        case What::applicationEvent: return applicationEventLine(observation.event);
+        case What::logMessage: return logLine(observation.category, observation.text);
+        case What::trustPrompt: return trustPromptLine();
+        case What::urlOpened: return openURLLine(observation.text);
+        case What::defaultsWritten: return "defaults: " + escapedLineText(observation.text);
+        case What::processExited: return exitLine(observation.exitStatus);
+    }
+    return "unknown: " + escapedLineText(observation.text);
+}
+
+std::string statusLine(const StatusView& status) {
+    auto text = [](const std::optional<std::string>& value) {
+        return value ? quoted(*value) : std::string("none");
+    };
+    const char* icon = status.icon == StatusView::Icon::active     ? "active"
+                       : status.icon == StatusView::Icon::inactive ? "inactive"
+                                                                   : "none";
+    return std::string("status: icon=") + icon + " tooltip=" + text(status.tooltip) +
+           " label=" + text(status.label);
+}
+
+std::string menuRowLine(const MenuRowView& row) {
+    std::string line = "menu: " + std::to_string(row.number);
+    if (row.separator) {
+        line += " separator";
+    } else {
+        line += " " + quoted(row.title);
+        if (!row.keyEquivalent.empty()) line += " key=" + keyText(row.keyEquivalent);
+    }
+    if (row.hidden) line += " hidden";
+    return line;
+}
+
+std::string hiddenRowLine(int row) { return "menu: row " + std::to_string(row) + " is hidden"; }
+
+std::string tapLine(TapState state) {
+    switch (state) {
+        case TapState::absent: return "tap: absent";
+        case TapState::enabled: return "tap: enabled";
+        case TapState::disabled: return "tap: disabled";
+    }
+    return "tap: absent";
+}
+
+}  // namespace simulator::machine

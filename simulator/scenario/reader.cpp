@@ -1,0 +1,105 @@
+#include "simulator/scenario/reader.h"
+
+#include "simulator/scenario/parser.h"
+#include "simulator/scenario/syntax_error.h"
+#include "simulator/scenario/text_escape.h"
+
+namespace simulator::scenario {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A message may quote words of the line as written, and a word may hold
+// control characters beyond ASCII's (U+0085 NEL, say): escaped, so that the
+// diagnostic stays one line.
+std::string messageText(const SyntaxError& error) { return escapedLineText(error.message); }
+
+struct LineOutcome {
+    LineKind kind = LineKind::blank;
+    std::optional<Command> command;
+    std::string expected;
+};
+
+// One line's meaning; throws SyntaxError.
+LineOutcome readLine(std::string_view text, std::size_t number, bool sawCommand) {
+    checkLineBytes(text);
+    if (number == 1 && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    const ClassifiedLine classified = classifyLine(text);
+    LineOutcome outcome;
+    outcome.kind = classified.kind;
+    switch (classified.kind) {
+        case LineKind::blank:
+        case LineKind::comment:
+            break;
+        case LineKind::expected:
+            if (!sawCommand) throw SyntaxError{"expected transcript line before any command"};
+            outcome.expected = std::string(classified.content);
+            break;
+        case LineKind::command: {
+            const std::vector<Argument> arguments = splitArguments(classified.content);
+            // A line of only a comment after leading text cannot reach here
+            // empty: classifyLine calls it a comment.
+            outcome.command = parseCommand(arguments);
+            break;
+        }
+    }
+    return outcome;
+}
+
+}  // namespace
+
+std::variant<Scenario, Diagnostic> readScenario(std::string name, std::string_view bytes) {
+    Scenario scenario;
+    scenario.name = std::move(name);
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t newline = bytes.find('\n', start);
+        SourceLine line;
+        if (newline == std::string_view::npos) {
+            line.text = std::string(bytes.substr(start));
+            start = bytes.size();
+        } else {
+            line.text = std::string(bytes.substr(start, newline - start));
+            line.ending = "\n";
+            start = newline + 1;
+        }
+        if (!line.text.empty() && line.text.back() == '\r' && !line.ending.empty()) {
+            line.text.pop_back();
+            line.ending = "\r\n";
+        }
+        const std::size_t number = scenario.lines.size() + 1;
+        try {
+            LineOutcome outcome = readLine(line.text, number, !scenario.commands.empty());
+            line.kind = outcome.kind;
+            if (outcome.command) {
+                scenario.commands.push_back(ScenarioCommand{std::move(*outcome.command), number, {}, {}});
+            } else if (outcome.kind == LineKind::expected) {
+                scenario.commands.back().expected.push_back(std::move(outcome.expected));
+                scenario.commands.back().expectedLines.push_back(number);
+            }
+        } catch (const SyntaxError& error) {
+            return Diagnostic{scenario.name, number, messageText(error)};
+        }
+        scenario.lines.push_back(std::move(line));
+    }
+    return scenario;
+}
+
+IncrementalReader::Line IncrementalReader::feed(std::string_view line) {
+    ++number_;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    Line result;
+    try {
+        LineOutcome outcome = readLine(line, number_, sawCommand_);
+        if (outcome.command) {
+            sawCommand_ = true;
+            result.command = ScenarioCommand{std::move(*outcome.command), number_, {}, {}};
+        }
+    } catch (const SyntaxError& error) {
+        result.error = Diagnostic{name_, number_, messageText(error)};
+    }
+    return result;
+}
+
+}  // namespace simulator::scenario

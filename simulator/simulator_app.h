@@ -1,0 +1,24 @@
+// halvorin-sim as a whole: its options, its run modes and its exit status,
+// over whatever Platform supplies the machines.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "simulator/machine.h"
+
+namespace simulator {
+
+struct Streams {
+    std::istream& in;  // standard input, for a scenario read whole
+    int inDescriptor;  // the same, for --realtime
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// `arguments` leaves out the program's name. Returns the exit status.
+int runSimulator(const std::vector<std::string>& arguments, Platform& platform, const Streams& streams);
+
+}  // namespace simulator

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "simulator/scenario/unified_diff.h"
+#include "tests/simulator/app_fixture.h"
+
+namespace halvorin::testing {
+
+using namespace simulator;
+using namespace simulator::scenario;
+namespace {
+
+class CheckMode : public AppTest {};
+
+TEST_F(CheckMode, PassesAMatchingScenarioAndDiffsAWrongOne) {
+    write("good.scenario", "launch\n  fake: launch\nshow tap\n  fake: show tap\n  tap: absent\n");
+    write("bad.scenario",
+          "# greet\n"
+          "launch\n"
+          "  fake: lunch\n"
+          "show tap\n"
+          "  tap: absent\n");
+    const AppResult result = run({"--check", path("good.scenario"), path("bad.scenario")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "");
+    const std::string bad = path("bad.scenario");
+    EXPECT_EQ(result.out,
+              "--- " + bad + " (expected)\n"
+              "+++ " + bad + " (actual)\n"
+              "@@ -1,5 +1,6 @@\n"
+              " # greet\n"
+              " launch\n"
+              "-  fake: lunch\n"
+              "+  fake: launch\n"
+              " show tap\n"
+              "+  fake: show tap\n"
+              "   tap: absent\n"
+              "1 passed, 1 failed\n");
+    // --check never writes.
+    EXPECT_EQ(read("bad.scenario"), "# greet\nlaunch\n  fake: lunch\nshow tap\n  tap: absent\n");
+}
+
+TEST_F(CheckMode, HunksNameTheScenariosLines) {
+    std::string scenario;
+    for (int i = 0; i < 10; ++i) scenario += "show tap\n  fake: show tap\n  tap: absent\n";
+    scenario += "trust on\n";  // line 31, its output missing
+    scenario.replace(scenario.find("tap: absent"), 11, "tap: enabled");  // line 3
+    write("s.scenario", scenario);
+    const AppResult result = run({"--check", path("s.scenario")});
+    EXPECT_EQ(result.status, 1);
+    const std::string name = path("s.scenario");
+    EXPECT_EQ(result.out,
+              "--- " + name + " (expected)\n"
+              "+++ " + name + " (actual)\n"
+              "@@ -1,6 +1,6 @@\n"
+              " show tap\n"
+              "   fake: show tap\n"
+              "-  tap: enabled\n"
+              "+  tap: absent\n"
+              " show tap\n"
+              "   fake: show tap\n"
+              "   tap: absent\n"
+              "@@ -29,3 +29,4 @@\n"
+              "   fake: show tap\n"
+              "   tap: absent\n"
+              " trust on\n"
+              "+  fake: trust on\n"
+              "0 passed, 1 failed\n");
+}
+
+TEST_F(CheckMode, OutputUnderTheWrongCommandIsAMismatch) {
+    // The same lines, but the launch's line written under the next command.
+    write("s.scenario", "launch\nshow tap\n  fake: launch\n  fake: show tap\n  tap: absent\n");
+    const AppResult result = run({"--check", path("s.scenario")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("@@ -1,5 +1,5 @@\n launch\n+  fake: launch\n show tap\n-  fake: launch\n"),
+              std::string::npos)
+        << result.out;
+}
+
+TEST_F(CheckMode, AScenarioErrorCountsAsFailedAndExitsTwo) {
+    write("good.scenario", "launch\n  fake: launch\n");
+    write("syntax.scenario", "launch\n  fake: launch\nlunch\n");
+    write("runtime.scenario", "quit\n");
+    const AppResult result = run({"--check", path("syntax.scenario"), path("good.scenario"),
+                                  path("runtime.scenario"), path("none.scenario")});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "1 passed, 3 failed\n");
+    EXPECT_EQ(result.err, path("syntax.scenario") + ":3: error: unknown command 'lunch'\n" +
+                              path("runtime.scenario") + ":1: error: no agent is running (launch it first)\n" +
+                              "halvorin-sim: cannot read " + path("none.scenario") + ": No such file or directory\n");
+}
+
+TEST_F(CheckMode, AllPassing) {
+    write("a.scenario", "trust on\n  fake: trust on\n");
+    const AppResult result = run({"--check", path("a.scenario"), path("a.scenario")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "2 passed, 0 failed\n");
+}
+
+class UpdateMode : public AppTest {};
+
+TEST_F(UpdateMode, RewritesOnlyTheExpectedLines) {
+    // Comments between expected lines, stale lines, a command without any,
+    // blank lines with spaces, and a comment right after the command.
+    const std::string original =
+        "# header comment\n"
+        "\n"
+        "launch   # trailing comment\n"
+        "  stale one\n"
+        "# kept in between\n"
+        "  stale two\n"
+        "   \t \n"
+        "show tap\n"
+        "# the tap reads:\n"
+        "  tap: enabled\n"
+        "trust on";  // no final line end
+    write("s.scenario", original);
+    const AppResult result = run({"--update", path("s.scenario")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::string updated =
+        "# header comment\n"
+        "\n"
+        "launch   # trailing comment\n"
+        "  fake: launch\n"
+        "# kept in between\n"
+        "   \t \n"
+        "show tap\n"
+        "# the tap reads:\n"
+        "  fake: show tap\n"
+        "  tap: absent\n"
+        "trust on\n"
+        "  fake: trust on";
+    EXPECT_EQ(read("s.scenario"), updated);
+
+    // Idempotent, and what it wrote passes --check.
+    EXPECT_EQ(run({"--update", path("s.scenario")}).status, 0);
+    EXPECT_EQ(read("s.scenario"), updated);
+    EXPECT_EQ(run({"--check", path("s.scenario")}).out, "1 passed, 0 failed\n");
+}
+
+TEST_F(UpdateMode, KeepsCrLfLineEnds) {
+    write("s.scenario", "launch\r\n  old\r\n# note\r\nshow tap\r\n");
+    EXPECT_EQ(run({"--update", path("s.scenario")}).status, 0);
+    EXPECT_EQ(read("s.scenario"), "launch\r\n  fake: launch\r\n# note\r\nshow tap\r\n  fake: show tap\r\n  tap: absent\r\n");
+}
+
+TEST_F(UpdateMode, LeavesAFileWithAnErrorUntouched) {
+    const std::string broken = "launch\n  old\nlaunch\n";
+    write("broken.scenario", broken);
+    write("fine.scenario", "trust on\n");
+    const AppResult result = run({"--update", path("broken.scenario"), path("fine.scenario")});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, path("broken.scenario") + ":3: error: the agent is already running\n");
+    EXPECT_EQ(read("broken.scenario"), broken);
+    EXPECT_EQ(read("fine.scenario"), "trust on\n  fake: trust on\n");
+}
+
+TEST(UnifiedDiff, CountsEmptySidesTheWayPatchReadsThem) {
+    const std::vector<std::string> before{"a", "b"};
+    const std::vector<std::string> after{"a", "b", "c"};
+    EXPECT_EQ(unifiedDiff("x", "y", diffLines(before, after)), "--- x\n+++ y\n@@ -1,2 +1,3 @@\n a\n b\n+c\n");
+    EXPECT_EQ(unifiedDiff("x", "y", diffLines({}, {"new"})), "--- x\n+++ y\n@@ -0,0 +1 @@\n+new\n");
+    EXPECT_EQ(unifiedDiff("x", "y", diffLines({"old"}, {})), "--- x\n+++ y\n@@ -1 +0,0 @@\n-old\n");
+    EXPECT_EQ(unifiedDiff("x", "y", diffLines(before, before)), "");
+    // The common part is kept whole, not only a common prefix and suffix.
+    EXPECT_EQ(unifiedDiff("x", "y", diffLines({"1", "2", "3", "4"}, {"0", "2", "4", "5"})),
+              "--- x\n+++ y\n@@ -1,4 +1,4 @@\n-1\n+0\n 2\n-3\n 4\n+5\n");
+}
+
+}  // namespace
+}  // namespace halvorin::testing
