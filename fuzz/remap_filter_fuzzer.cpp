@@ -53,6 +53,7 @@
 #include "engine/held_button_release.h"
 #include "engine/process_state.h"
 #include "fuzz/byte_reader.h"
+#include "platform/sim/appkit_control.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/io_registry.h"
 #include "platform/sim/journal.h"
@@ -332,6 +333,9 @@ void check(Run& run, const sim::ApplicationEvent* sent, std::uint64_t heldBefore
 void startProcess(Run& run) {
     sim::bootMachine();
     simulator::machine::resetEngineProcessState();
+    // Trusted, as the reconciler requires before it installs the tap: an
+    // untrusted process gets no HID-level tap.
+    sim::setTrusted(true);
     halvorin::mappingLog = mac::os_log_create(halvorin::kBundleIdentifier, "mapping");
 
     for (std::size_t i = 0; i < 4; ++i) {

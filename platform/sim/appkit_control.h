@@ -91,7 +91,8 @@ bool chooseMenuRow(int row);
 
 // --- Accessibility trust ------------------------------------------------------
 
-// Whether the agent's process is trusted; machine-wide, default false.
+// Whether the agent's process is trusted; machine-wide, default false. An
+// untrusted process cannot create an event tap at the HID level.
 void setTrusted(bool trusted);
 bool trusted();
 // Trust queries (AXIsProcessTrusted and AXIsProcessTrustedWithOptions) made

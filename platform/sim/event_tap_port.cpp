@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/sim/appkit_control.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/machine_state.h"
 #include "platform/sim/run_loop.h"
@@ -106,6 +107,12 @@ CFMachPortRef CGEventTapCreate(CGEventTapLocation location, CGEventTapPlacement 
     if (sim::faultActive(sim::Fault::tapCreate) || callback == nullptr ||
         location > sim::kAnnotatedSessionEventTap || placement > sim::kTailAppendEventTap ||
         options > sim::kEventTapOptionListenOnly || sim::liveTaps().count == sim::kMaxTaps) {
+        return nullptr;
+    }
+    // Where HID events enter the window server, a tap is only for a process
+    // the user has trusted for Accessibility (or for root, which the agent
+    // never is): anyone else gets null, nothing made, as from the real call.
+    if (location == mac::kCGHIDEventTap && !sim::trusted()) {
         return nullptr;
     }
     auto* tap = new sim::Tap(location, options, eventsOfInterest, callback, userInfo);

@@ -1,7 +1,9 @@
 #include "platform/sim/io_registry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "platform/sim/faults.h"
 #include "platform/sim/machine_state.h"
@@ -56,6 +58,16 @@ RegistryEntry* heldEntry(mac::io_object_t name) {
     return &found->second;
 }
 
+// Whether the entry is of that class or derives from it.
+bool conforms(const RegistryEntry& entry, std::string_view className) {
+    for (const std::string& name : *entry.classes) {
+        if (name == className) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // One more reference for the agent; the handle to give it.
 mac::io_object_t handOut(mac::io_object_t name) {
     ++registry().entries.at(name).references;
@@ -77,6 +89,7 @@ mac::io_object_t addEntry(std::uint64_t id, const std::vector<std::string>& clas
     RegistryEntry entry;
     entry.id = id;
     entry.classes = &classes;
+    entry.service = std::find(classes.begin(), classes.end(), "IOService") != classes.end();
     if (!properties.empty()) {
         entry.properties = std::make_shared<const SharedProperties>(properties);
     }
@@ -135,6 +148,48 @@ std::uint64_t plugDevice(const DeviceSetup& setup, std::string* error) {
     return sender;
 }
 
+std::uint64_t addMachineEntry(const MachineEntrySetup& setup, std::string* error) {
+    Registry& r = registry();
+    auto fail = [error](std::string message) -> std::uint64_t {
+        if (error != nullptr) {
+            *error = std::move(message);
+        }
+        return 0;
+    };
+    if (setup.classes.empty()) {
+        return fail("a registry entry needs its class");
+    }
+    if (setup.id != 0 && r.attachedByID.count(setup.id) != 0) {
+        return fail("ID " + std::to_string(setup.id) + " already names an entry in the registry");
+    }
+    mac::io_object_t parent = mac::IO_OBJECT_NULL;
+    if (setup.parent != 0) {
+        const auto found = r.attachedByID.find(setup.parent);
+        if (found == r.attachedByID.end()) {
+            return fail("the parent " + std::to_string(setup.parent) + " is not in the registry");
+        }
+        parent = found->second;
+    }
+    const std::uint64_t id = setup.id != 0 ? setup.id : freshID();
+    r.machineClasses.push_back(setup.classes);
+    const mac::io_object_t name = addEntry(id, r.machineClasses.back(), setup.properties);
+    r.entries.at(name).parent = parent;
+    return id;
+}
+
+std::vector<std::uint64_t> serviceEntryIDsOfClass(std::string_view className) {
+    Registry& r = registry();
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, name] : r.attachedByID) {
+        const RegistryEntry& entry = r.entries.at(name);
+        if (entry.service && conforms(entry, className)) {
+            ids.push_back(id);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 bool unplugDevice(std::uint64_t sender) {
     Registry& r = registry();
     auto device = r.devices.find(sender);
@@ -182,6 +237,16 @@ std::size_t outstandingReferences() {
         total += entry.references;
     }
     return total;
+}
+
+std::uint64_t entryIDOf(mac::io_registry_entry_t entry) {
+    const auto found = registry().entries.find(entry);
+    return found == registry().entries.end() ? 0 : found->second.id;
+}
+
+std::size_t referencesHeld(mac::io_object_t object) {
+    const auto found = registry().entries.find(object);
+    return found == registry().entries.end() ? 0 : found->second.references;
 }
 
 std::size_t overReleases() { return registry().overReleases; }
@@ -234,7 +299,18 @@ io_service_t IOServiceGetMatchingService(mach_port_t /*mainPort*/, CFDictionaryR
         return IO_OBJECT_NULL;
     }
     auto found = r.attachedByID.find(*wanted);
-    return found == r.attachedByID.end() ? IO_OBJECT_NULL : sim::handOut(found->second);
+    if (found == r.attachedByID.end()) {
+        return IO_OBJECT_NULL;
+    }
+    sim::RegistryEntry& entry = r.entries.at(found->second);
+    if (!entry.service) {
+        // A lookup by matching finds registered services only: an entry that
+        // is no IOService (the registry's root) is not found by its ID.
+        return IO_OBJECT_NULL;
+    }
+    // One more reference for the agent, as handOut gives it.
+    ++entry.references;
+    return found->second;
 }
 
 boolean_t IOObjectConformsTo(io_object_t object, const char* className) {
@@ -243,6 +319,8 @@ boolean_t IOObjectConformsTo(io_object_t object, const char* className) {
     if (entry == nullptr || className == nullptr) {
         return 0;
     }
+    // Written out rather than through conforms(): a press makes up to 12 of
+    // these, and the call would cost more than the loop.
     const std::string_view wanted(className);
     for (const std::string& name : *entry->classes) {
         if (name == wanted) {

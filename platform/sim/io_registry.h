@@ -1,6 +1,7 @@
 // The simulated I/O registry: the entries of the plugged-in pointing
-// devices, their class membership, their parents in the IOService plane and
-// their properties, with the I/O Kit calls of device/io_kit.h over them.
+// devices and any the machine itself has, their class membership, their
+// parents in the IOService plane and their properties, with the I/O Kit
+// calls of device/io_kit.h over them.
 //
 // Handles are small integers naming an entry, as mach port names do. Every
 // entry handed out is one more reference held by the agent process, counted
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/io_kit.h"
@@ -55,6 +57,30 @@ bool unplugDevice(std::uint64_t sender);
 // own entry up to the root; empty for an unknown sender.
 std::vector<std::uint64_t> deviceChain(std::uint64_t sender);
 
+// An entry of the machine itself rather than of a plugged-in device: the
+// registry's root, the platform expert device below it, a built-in device.
+struct MachineEntrySetup {
+    // Its registry entry ID; 0 picks a fresh one.
+    std::uint64_t id = 0;
+    // Its class first, then each class it derives from, as IOObjectConformsTo
+    // answers them; only an entry that derives from IOService is found by a
+    // lookup by matching.
+    std::vector<std::string> classes;
+    // The ID of its parent in the IOService plane, an entry already in the
+    // registry; 0 for none.
+    std::uint64_t parent = 0;
+    PropertyList properties;
+};
+
+// Enters the entry and returns its ID, or 0 with `error` set (when given) if
+// the ID names an entry already, the parent is not in the registry, or no
+// class is given. It stays until the registry is reset.
+std::uint64_t addMachineEntry(const MachineEntrySetup& setup, std::string* error = nullptr);
+
+// The IDs of the entries in the registry that derive from IOService and from
+// `className`, in ascending order: what a lookup by class finds.
+std::vector<std::uint64_t> serviceEntryIDsOfClass(std::string_view className);
+
 // What the agent did with the registry, for tests.
 // Every I/O Kit call of device/io_kit.h, IORegistryEntryIDMatching included.
 std::size_t registryCalls();
@@ -64,6 +90,10 @@ std::size_t propertyCopies();
 std::size_t propertyCopies(std::uint64_t entryID);
 // References the agent process holds, over all entries.
 std::size_t outstandingReferences();
+// The registry entry ID, and the references the process holds, of the entry
+// behind a handle; 0 for a handle that names nothing.
+std::uint64_t entryIDOf(mac::io_registry_entry_t entry);
+std::size_t referencesHeld(mac::io_object_t object);
 // Faults, each one a crash or a leaked right on the real platform: releases
 // of a handle the process holds no reference to, and other calls passing
 // such a handle.

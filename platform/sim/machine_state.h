@@ -21,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "device/io_kit.h"
@@ -53,6 +55,8 @@ struct RegistryEntry {
     // Made once when the device is plugged in; every property copy shares
     // them. Null for an entry without properties.
     std::shared_ptr<const SharedProperties> properties;
+    // Derives from IOService, so that a lookup by matching can find it.
+    bool service = false;
     // In the registry; an entry taken out lingers only while referenced.
     bool attached = true;
     // References the agent process holds.
@@ -68,6 +72,9 @@ struct Registry {
     std::map<std::uint64_t, std::vector<mac::io_object_t>> devices;  // sender -> chain, upward
     std::set<std::uint64_t> idsUsed;                                 // since the machine booted
     std::unordered_map<std::uint64_t, std::size_t> copiesByID;
+    // The class lists of the machine's own entries; a deque, so that the
+    // entries' pointers into it stay valid as it grows.
+    std::deque<std::vector<std::string>> machineClasses;
     mac::io_object_t nextName = 1;
     // Entries take fresh IDs counting up from here, skipping every ID used
     // since the machine booted; a device plugged in without a sender ID of
@@ -82,8 +89,14 @@ struct Registry {
 
 // The user defaults (user_defaults.cpp): in memory, and kept in a file when
 // one is attached.
+// A value as a defaults domain of its own holds it; strings as their UTF-16
+// text.
+using DefaultsDomainValue = std::variant<bool, long long, double, std::u16string>;
+
 struct DefaultsStore {
     std::map<std::string, bool> values;
+    // The domains of their own, by name: in memory only, never in the file.
+    std::map<std::string, std::map<std::string, DefaultsDomainValue>> domains;
     std::optional<std::string> path;
     // The file read when it was attached was damaged: the first write keeps
     // it aside rather than overwrite what the user may want back.

@@ -12,6 +12,31 @@ Event* newAgentEvent() {
     event->setField(mac::kCGEventSourceUnixProcessID, agentProcessID());
     return event;
 }
+
+// The button number a new mouse event of that type carries. The platform
+// takes the button argument only for the other-mouse types and ignores it
+// otherwise: a left-button event is button 0 and a right-button event
+// button 1 whatever was passed.
+std::int64_t newMouseEventButton(mac::CGEventType type, mac::CGMouseButton button) {
+    constexpr mac::CGEventType kLeftMouseDown = 1;
+    constexpr mac::CGEventType kLeftMouseUp = 2;
+    constexpr mac::CGEventType kLeftMouseDragged = 6;
+    switch (type) {
+    case mac::kCGEventOtherMouseDown:
+    case mac::kCGEventOtherMouseUp:
+    case mac::kCGEventOtherMouseDragged:
+        return button;
+    case mac::kCGEventRightMouseDown:
+    case mac::kCGEventRightMouseUp:
+    case mac::kCGEventRightMouseDragged:
+        return 1;
+    case kLeftMouseDown:
+    case kLeftMouseUp:
+    case kLeftMouseDragged:
+    default:
+        return 0;
+    }
+}
 }  // namespace
 
 }  // namespace sim
@@ -73,7 +98,7 @@ CGEventRef CGEventCreateMouseEvent(CGEventSourceRef /*source*/, CGEventType mous
     sim::Event* event = sim::newAgentEvent();
     event->state().type = mouseType;
     event->state().location = mouseCursorPosition;
-    event->setField(kCGMouseEventButtonNumber, mouseButton);
+    event->setField(kCGMouseEventButtonNumber, sim::newMouseEventButton(mouseType, mouseButton));
     return sim::eventHandle(event);
 }
 

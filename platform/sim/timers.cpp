@@ -11,9 +11,12 @@ namespace sim {
 
 namespace {
 
-// The platform never fires a timer more often than this; a shorter or
-// negative interval is taken as this one.
-constexpr double kMinimumInterval = 0.0001;
+// An interval of zero or less is taken as this one, as the platform takes
+// it; a positive interval stays as it is given.
+constexpr double kNonPositiveInterval = 0.0001;
+// The shortest interval the clock can count (one nanosecond): a positive
+// interval shorter than that is taken as that.
+constexpr double kShortestInterval = 1e-9;
 
 class Timer final : public RunLoopTimer {
 public:
@@ -59,8 +62,10 @@ namespace mac {
 
 NSTimerRef scheduledTimerWithTimeInterval(double interval, ApplicationDelegate* target,
                                           Selector selector, NSObjectRef userInfo, bool repeats) {
-    if (!(interval >= sim::kMinimumInterval)) {
-        interval = sim::kMinimumInterval;
+    if (!(interval > 0.0)) {
+        interval = sim::kNonPositiveInterval;
+    } else if (interval < sim::kShortestInterval) {
+        interval = sim::kShortestInterval;
     }
     sim::RunLoop& loop = sim::RunLoop::main();
     auto* timer = new sim::Timer(interval, repeats, target, selector, userInfo);

@@ -1,5 +1,6 @@
-// The user defaults: a store of boolean values in memory, optionally kept in
-// a file so that they survive from one run of the simulator to the next.
+// The user defaults: the agent's own domain, a store of boolean values in
+// memory, optionally kept in a file so that they survive from one run of the
+// simulator to the next; and domains of their own (suites), in memory only.
 //
 // The file is text: the header line below, then one "KEY=true" or
 // "KEY=false" per line, keys in sorted order. It is replaced as a whole on
@@ -16,12 +17,18 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <variant>
+
+#include <unicode/uchar.h>
 
 #include "host/atomic_file.h"
 #include "platform/sim/appkit_objects.h"
 #include "platform/sim/journal.h"
 #include "platform/sim/machine_state.h"
+#include "platform/sim/property_values.h"
 #include "platform/sim/string.h"
+#include "platform/sim/user_defaults_domains.h"
 
 namespace sim {
 
@@ -31,7 +38,14 @@ constexpr const char* kHeader = "# halvorin-sim user defaults 1";
 
 class UserDefaults final : public Object {
 public:
+    // The standard defaults: the agent's own domain, the store below.
     UserDefaults() : Object(Kind::other) { makeImmortal(); }
+    // A domain of its own, by name.
+    explicit UserDefaults(std::string suite) : Object(Kind::other), suite_(std::move(suite)) {}
+    const std::optional<std::string>& suite() const { return suite_; }
+
+private:
+    std::optional<std::string> suite_;
 };
 
 DefaultsStore& store() { return machineState().defaults; }
@@ -145,6 +159,67 @@ void save() {
 
 std::string keyOf(mac::NSStringRef key) { return stringFrom(key)->utf8(); }
 
+// What boolForKey: reads from a value stored as another type, as the
+// platform coerces it: a number is true when it is not zero (1 and 1.0 are
+// true); a string is true when it says "YES" or "true" (in any case) or
+// holds a decimal integer other than zero ("1"), false when it says "NO",
+// "false" or "0" and for any other text.
+bool coercedBool(const DefaultsDomainValue& value) {
+    struct Read {
+        bool operator()(bool flag) const { return flag; }
+        bool operator()(long long integer) const { return integer != 0; }
+        bool operator()(double floating) const { return floating != 0.0; }
+        bool operator()(const std::u16string& text) const {
+            if (equalIgnoringAsciiCase(text, u"YES") || equalIgnoringAsciiCase(text, u"true")) {
+                return true;
+            }
+            // The integer the text begins with, past white space and a sign.
+            std::size_t at = 0;
+            while (at < text.size() && u_isUWhiteSpace(text[at])) {
+                ++at;
+            }
+            if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
+                ++at;
+            }
+            for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
+                if (text[at] != u'0') {
+                    return true;
+                }
+            }
+            return false;
+        }
+        static bool equalIgnoringAsciiCase(const std::u16string& text, std::u16string_view word) {
+            if (text.size() != word.size()) {
+                return false;
+            }
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const char16_t c = text[i] >= u'a' && text[i] <= u'z' ? text[i] - u'a' + u'A' : text[i];
+                const char16_t w = word[i] >= u'a' && word[i] <= u'z' ? word[i] - u'a' + u'A' : word[i];
+                if (c != w) {
+                    return false;
+                }
+            }
+            return true;
+        }
+    };
+    return std::visit(Read{}, value);
+}
+
+const UserDefaults* defaultsFrom(mac::NSUserDefaultsRef defaults) {
+    return appkitObject<UserDefaults>(defaults, Kind::other);
+}
+
+// The domain of its own behind a suite's defaults; aborts for the standard
+// defaults, which hold booleans only.
+std::map<std::string, DefaultsDomainValue>& suiteDomain(mac::NSUserDefaultsRef defaults, const char* operation) {
+    const UserDefaults* object = defaultsFrom(defaults);
+    if (!object->suite()) {
+        std::fprintf(stderr, "sim: %s on the standard user defaults, which hold booleans only\n", operation);
+        std::abort();
+    }
+    return store().domains[*object->suite()];
+}
+
 }  // namespace
 
 void useDefaultsFile(const std::string& path) {
@@ -172,6 +247,63 @@ void setDefault(const std::string& key, std::optional<bool> value) {
 
 std::map<std::string, bool> defaultsSnapshot() { return store().values; }
 
+mac::NSUserDefaultsRef newUserDefaultsWithSuiteName(std::string_view suiteName) {
+    if (suiteName.empty()) {
+        return nullptr;
+    }
+    return handle<mac::NSUserDefaultsRef>(new UserDefaults(std::string(suiteName)));
+}
+
+void setIntegerForKey(mac::NSUserDefaultsRef defaults, long long value, mac::NSStringRef key) {
+    if (defaults != nullptr && key != nullptr) {
+        suiteDomain(defaults, "setInteger:forKey:")[keyOf(key)] = value;
+    }
+}
+
+void setDoubleForKey(mac::NSUserDefaultsRef defaults, double value, mac::NSStringRef key) {
+    if (defaults != nullptr && key != nullptr) {
+        suiteDomain(defaults, "setDouble:forKey:")[keyOf(key)] = value;
+    }
+}
+
+void setObjectForKey(mac::NSUserDefaultsRef defaults, mac::NSObjectRef value, mac::NSStringRef key) {
+    if (defaults == nullptr || key == nullptr) {
+        return;
+    }
+    std::map<std::string, DefaultsDomainValue>& domain = suiteDomain(defaults, "setObject:forKey:");
+    if (value == nullptr) {
+        // A nil value removes the key, as removeObjectForKey: does.
+        domain.erase(keyOf(key));
+        return;
+    }
+    const Object* object = objectFrom(value);
+    if (object->kind() == Kind::string) {
+        domain[keyOf(key)] = static_cast<const String*>(object)->text();
+        return;
+    }
+    if (object->kind() == Kind::number) {
+        const auto* number = static_cast<const Number*>(object);
+        switch (number->type()) {
+        case Number::Type::boolean:
+            domain[keyOf(key)] = number->integer() != 0;
+            return;
+        case Number::Type::integer:
+            domain[keyOf(key)] = static_cast<long long>(number->integer());
+            return;
+        case Number::Type::floating:
+            domain[keyOf(key)] = number->floating();
+            return;
+        }
+    }
+    std::fprintf(stderr, "sim: setObject:forKey: with a %s, which the simulated defaults do not hold\n",
+                 kindName(object->kind()));
+    std::abort();
+}
+
+void removePersistentDomainForName(std::string_view domainName) {
+    store().domains.erase(std::string(domainName));
+}
+
 }  // namespace sim
 
 namespace mac {
@@ -185,7 +317,12 @@ bool boolForKey(NSUserDefaultsRef defaults, NSStringRef key) {
     if (defaults == nullptr || key == nullptr) {
         return false;
     }
-    sim::appkitObject<sim::UserDefaults>(defaults, sim::Kind::other);
+    const sim::UserDefaults* object = sim::defaultsFrom(defaults);
+    if (object->suite()) {
+        const auto& domain = sim::store().domains[*object->suite()];
+        const auto found = domain.find(sim::keyOf(key));
+        return found != domain.end() && sim::coercedBool(found->second);
+    }
     const auto& values = sim::store().values;
     const auto found = values.find(sim::keyOf(key));
     return found != values.end() && found->second;
@@ -195,7 +332,12 @@ void setBool(NSUserDefaultsRef defaults, bool value, NSStringRef key) {
     if (defaults == nullptr || key == nullptr) {
         return;
     }
-    sim::appkitObject<sim::UserDefaults>(defaults, sim::Kind::other);
+    const sim::UserDefaults* object = sim::defaultsFrom(defaults);
+    if (object->suite()) {
+        // A domain of its own: kept in memory, not in the agent's file.
+        sim::store().domains[*object->suite()][sim::keyOf(key)] = value;
+        return;
+    }
     const std::string name = sim::keyOf(key);
     sim::store().values[name] = value;
     if (const char* why = sim::unstorableKey(name)) {

@@ -3,6 +3,7 @@
 #include "agent/agent_main.h"
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
+#include "platform/sim/appkit_control.h"
 #include "platform/sim/lifetime.h"
 #include "platform/sim/object.h"
 #include "platform/sim/window_server.h"
@@ -25,6 +26,9 @@ void startOver() {
 
 void EngineTest::SetUp() {
     startOver();
+    // The engine is only ever asked for a tap once the process is trusted:
+    // an untrusted one gets no HID-level tap.
+    sim::setTrusted(true);
     halvorin::mappingLog = mac::os_log_create(halvorin::kBundleIdentifier, "mapping");
 }
 

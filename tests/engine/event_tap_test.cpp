@@ -4,6 +4,7 @@
 
 #include "engine/held_button_release.h"
 #include "engine/process_state.h"
+#include "platform/sim/appkit_control.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/log_control.h"
 #include "platform/sim/run_loop.h"
@@ -44,10 +45,22 @@ TEST_F(EventTapTest, InstallRemoveInstallMakesTwoTaps) {
 }
 
 TEST_F(EventTapTest, FailedCreationLeavesNothingAndIsRetried) {
-    for (sim::Fault fault : {sim::Fault::tapCreate, sim::Fault::runLoopSource}) {
-        SCOPED_TRACE(fault == sim::Fault::tapCreate ? "tap" : "run-loop source");
+    // Each way the creation fails, switched on and off again.
+    struct Cause {
+        const char* name;
+        void (*fails)(bool);
+    };
+    const Cause causes[] = {
+        {"tap", [](bool on) { sim::setFault(sim::Fault::tapCreate, on); }},
+        {"run-loop source", [](bool on) { sim::setFault(sim::Fault::runLoopSource, on); }},
+        // The window server refuses a HID-level tap to a process without
+        // Accessibility trust.
+        {"untrusted process", [](bool on) { sim::setTrusted(!on); }},
+    };
+    for (const Cause& cause : causes) {
+        SCOPED_TRACE(cause.name);
         sim::Journal::instance().clear();
-        sim::setFault(fault, true);
+        cause.fails(true);
         halvorin::installEventTap();
         EXPECT_EQ(halvorin::eventTap, nullptr);
         EXPECT_FALSE(halvorin::isEventTapActive());
@@ -56,7 +69,7 @@ TEST_F(EventTapTest, FailedCreationLeavesNothingAndIsRetried) {
         EXPECT_EQ(sim::Ledger::instance().outstanding(), 0u) << sim::Ledger::instance().describe();
         EXPECT_TRUE(logMessages().empty());
 
-        sim::setFault(fault, false);
+        cause.fails(false);
         halvorin::installEventTap();
         EXPECT_TRUE(halvorin::isEventTapActive());
         EXPECT_EQ(logMessages(), std::vector<std::string>{kActive});

@@ -367,6 +367,16 @@ TEST_F(Timers, ANonPositiveIntervalIsTakenAsTheShortestOne) {
     mac::invalidate(timer);
 }
 
+TEST_F(Timers, AShortPositiveIntervalIsKept) {
+    // Only an interval of zero or less is replaced; 50 us stays 50 us.
+    mac::AutoreleasePool pool;
+    mac::NSTimerRef timer =
+        mac::scheduledTimerWithTimeInterval(0.00005, &delegate, Selector::checkStatus, nullptr, true);
+    sim::RunLoop::main().advance(0.0001);
+    EXPECT_EQ(fired(), 2u);
+    mac::invalidate(timer);
+}
+
 TEST_F(Timers, ATimerWhoseCallEndsTheProcessKeepsNoReferenceOfTheRunLoops) {
     // The process ends inside the timer's own call, as a quit after a
     // signal does: what the run loop held for the call is given back.

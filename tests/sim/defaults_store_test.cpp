@@ -16,6 +16,7 @@
 #include "platform/sim/journal.h"
 #include "platform/sim/lifetime.h"
 #include "platform/sim/object.h"
+#include "platform/sim/user_defaults_domains.h"
 
 namespace halvorin::testing {
 namespace {
@@ -169,6 +170,31 @@ TEST_F(DefaultsStore, KeyThatCannotBeAFileLineIsRefused) {
     EXPECT_THROW(sim::setDefault("a=b", true), std::invalid_argument);
     EXPECT_THROW(sim::setDefault("a\nb", true), std::invalid_argument);
     EXPECT_TRUE(sim::defaultsSnapshot().empty());
+}
+
+TEST_F(DefaultsStore, ADomainOfItsOwnStaysApartFromTheAgentsAndOutOfTheFile) {
+    sim::useDefaultsFile(path);
+    mac::AutoreleasePool pool;
+    mac::NSUserDefaultsRef suite = sim::newUserDefaultsWithSuiteName("org.example.other");
+    ASSERT_NE(suite, nullptr);
+    mac::setBool(suite, true, key());
+    sim::setIntegerForKey(suite, 1, mac::constantString("count"));
+    EXPECT_TRUE(mac::boolForKey(suite, key()));
+    EXPECT_TRUE(mac::boolForKey(suite, mac::constantString("count")));
+    // Neither the agent's domain, its file nor the journal sees it.
+    EXPECT_FALSE(stored());
+    EXPECT_TRUE(sim::defaultsSnapshot().empty());
+    EXPECT_EQ(files(), std::vector<std::string>{});
+    EXPECT_EQ(sim::Journal::instance().size(), 0u);
+
+    // The domain outlives the object, until it is removed.
+    mac::CFRelease(suite);
+    suite = sim::newUserDefaultsWithSuiteName("org.example.other");
+    EXPECT_TRUE(mac::boolForKey(suite, key()));
+    sim::removePersistentDomainForName("org.example.other");
+    EXPECT_FALSE(mac::boolForKey(suite, key()));
+    mac::CFRelease(suite);
+    EXPECT_EQ(sim::newUserDefaultsWithSuiteName(""), nullptr);
 }
 
 }  // namespace

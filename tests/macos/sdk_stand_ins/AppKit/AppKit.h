@@ -63,6 +63,9 @@ typedef NS_ENUM(NSInteger, NSApplicationActivationPolicy){
 
 extern "C" __kindof NSApplication* NSApp;
 
+// The run-loop mode while a menu or another mouse-tracking loop runs.
+extern "C" NSRunLoopMode NSEventTrackingRunLoopMode;
+
 // --- Status bar ------------------------------------------------------------------
 
 // A constant of the header itself, not a symbol of the framework.

@@ -32,6 +32,7 @@ extern "C" {
 
 typedef unsigned char Boolean;
 typedef uint32_t UInt32;
+typedef int32_t SInt32;
 typedef signed long CFIndex;
 typedef const void* CFTypeRef;
 
@@ -50,6 +51,7 @@ extern const CFAllocatorRef kCFAllocatorDefault;
 CFTypeRef CFRetain(CFTypeRef cf);
 void CFRelease(CFTypeRef cf);
 CFTypeRef CFAutorelease(CFTypeRef CF_RELEASES_ARGUMENT arg);
+CFIndex CFGetRetainCount(CFTypeRef cf);
 
 // Strings.
 typedef UInt32 CFStringEncoding;
@@ -69,5 +71,15 @@ CFRunLoopRef CFRunLoopGetMain(void);
 void CFRunLoopAddSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMode mode);
 CFRunLoopSourceRef CFMachPortCreateRunLoopSource(CFAllocatorRef allocator, CFMachPortRef port, CFIndex order);
 void CFMachPortInvalidate(CFMachPortRef port);
+
+typedef double CFTimeInterval;
+// Why CFRunLoopRunInMode returned.
+typedef CF_ENUM(SInt32, CFRunLoopRunResult){
+    kCFRunLoopRunFinished = 1,
+    kCFRunLoopRunStopped = 2,
+    kCFRunLoopRunTimedOut = 3,
+    kCFRunLoopRunHandledSource = 4,
+};
+CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds, Boolean returnAfterSourceHandled);
 
 }  // extern "C"

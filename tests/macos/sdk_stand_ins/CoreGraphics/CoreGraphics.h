@@ -14,6 +14,11 @@ typedef struct CF_BRIDGED_TYPE(id) __CGEvent* CGEventRef;
 typedef struct CF_BRIDGED_TYPE(id) __CGEventSource* CGEventSourceRef;
 typedef struct __CGEventTapProxy* CGEventTapProxy;
 
+typedef CF_ENUM(int32_t, CGError){
+    kCGErrorSuccess = 0,
+    kCGErrorFailure = 1000,
+};
+
 typedef uint64_t CGEventMask;
 typedef CF_OPTIONS(uint64_t, CGEventFlags){
     kCGEventFlagMaskShift = 0x00020000,
@@ -74,6 +79,9 @@ void CGEventSetFlags(CGEventRef event, CGEventFlags flags);
 CGEventRef CGEventCreateMouseEvent(CGEventSourceRef source, CGEventType mouseType, CGPoint mouseCursorPosition,
                                    CGMouseButton mouseButton);
 void CGEventPost(CGEventTapLocation tap, CGEventRef event);
+
+// Moves the cursor without making an event.
+CGError CGWarpMouseCursorPosition(CGPoint newCursorPosition);
 
 CF_IMPLICIT_BRIDGING_DISABLED
 

@@ -15,6 +15,19 @@ typedef double NSTimeInterval;
 #define NS_ENUM(type, name) CF_ENUM(type, name)
 #define NS_OPTIONS(type, name) CF_OPTIONS(type, name)
 
+typedef unsigned short unichar;
+
+typedef struct _NSRange {
+    NSUInteger location;
+    NSUInteger length;
+} NSRange;
+static inline NSRange NSMakeRange(NSUInteger loc, NSUInteger len) {
+    NSRange r;
+    r.location = loc;
+    r.length = len;
+    return r;
+}
+
 typedef CGPoint NSPoint;
 typedef CGSize NSSize;
 typedef CGRect NSRect;
@@ -29,8 +42,11 @@ static inline CF_RETURNS_RETAINED CFTypeRef CFBridgingRetain(id X) { return (__b
 @class NSCharacterSet;
 
 @interface NSString : NSObject
+// What a boxed C string, @(text), is made with.
++ (instancetype)stringWithUTF8String:(const char*)nullTerminatedCString;
 @property(readonly) NSUInteger length;
 @property(readonly) const char* UTF8String __attribute__((objc_returns_inner_pointer));
+- (void)getCharacters:(unichar*)buffer range:(NSRange)range;
 @property(readonly, copy) NSString* lowercaseString;
 - (NSString*)stringByTrimmingCharactersInSet:(NSCharacterSet*)set;
 - (NSString*)stringByReplacingOccurrencesOfString:(NSString*)target withString:(NSString*)replacement;
@@ -49,6 +65,10 @@ static inline CF_RETURNS_RETAINED CFTypeRef CFBridgingRetain(id X) { return (__b
 @end
 
 @interface NSNumber : NSValue
++ (NSNumber*)numberWithLongLong:(long long)value;
++ (NSNumber*)numberWithFloat:(float)value;
++ (NSNumber*)numberWithDouble:(double)value;
++ (NSNumber*)numberWithBool:(BOOL)value;
 @property(readonly) long long longLongValue;
 @property(readonly) double doubleValue;
 @end
@@ -70,6 +90,7 @@ typedef NS_OPTIONS(NSUInteger, NSDataWritingOptions){
 };
 
 @interface NSData : NSObject
++ (instancetype)dataWithBytes:(const void*)bytes length:(NSUInteger)length;
 - (BOOL)writeToFile:(NSString*)path options:(NSDataWritingOptions)writeOptionsMask error:(NSError**)errorPtr;
 @end
 
@@ -98,8 +119,14 @@ typedef NS_OPTIONS(uint64_t, NSActivityOptions){
 
 @interface NSUserDefaults : NSObject
 @property(class, readonly, strong) NSUserDefaults* standardUserDefaults;
+// nil for the application's own bundle identifier and the global domain.
+- (instancetype)initWithSuiteName:(NSString*)suitename;
 - (BOOL)boolForKey:(NSString*)defaultName;
 - (void)setBool:(BOOL)value forKey:(NSString*)defaultName;
+- (void)setInteger:(NSInteger)value forKey:(NSString*)defaultName;
+- (void)setDouble:(double)value forKey:(NSString*)defaultName;
+- (void)setObject:(id)value forKey:(NSString*)defaultName;
+- (void)removePersistentDomainForName:(NSString*)domainName;
 @end
 
 @interface NSTimer : NSObject

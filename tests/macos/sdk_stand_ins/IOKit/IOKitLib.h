@@ -21,6 +21,7 @@ typedef int boolean_t;
 typedef mach_port_t io_object_t;
 typedef io_object_t io_registry_entry_t;
 typedef io_object_t io_service_t;
+typedef io_object_t io_iterator_t;
 typedef char io_name_t[128];
 typedef UInt32 IOOptionBits;
 
@@ -39,5 +40,13 @@ kern_return_t IORegistryEntryGetParentEntry(io_registry_entry_t entry, const io_
 kern_return_t IORegistryEntryCreateCFProperties(io_registry_entry_t entry, CFMutableDictionaryRef* properties,
                                                 CFAllocatorRef allocator, IOOptionBits options);
 kern_return_t IOObjectRelease(io_object_t object);
+uint32_t IOObjectGetUserRetainCount(io_object_t object);
+
+// A matching dictionary for the services of a class; the lookups consume it.
+CFMutableDictionaryRef IOServiceMatching(const char* name) CF_RETURNS_RETAINED;
+kern_return_t IOServiceGetMatchingServices(mach_port_t mainPort, CFDictionaryRef matching CF_RELEASES_ARGUMENT,
+                                           io_iterator_t* existing);
+io_object_t IOIteratorNext(io_iterator_t iterator);
+kern_return_t IORegistryEntryGetRegistryEntryID(io_registry_entry_t entry, uint64_t* entryID);
 
 }  // extern "C"

@@ -1,0 +1,47 @@
+// The event tap in a process that is not trusted for Accessibility, as a CI
+// runner's is: the window server refuses the HID-level tap. Granting trust,
+// and what a tap then receives, cannot be driven on a real Mac from a test;
+// those cases are the simulator's own (tests/engine, tests/agent).
+#include <gtest/gtest.h>
+
+#include "agent/appkit_services.h"
+#include "engine/quartz_event_services.h"
+#include "tests/platform/contract_test.h"
+
+namespace contract {
+namespace {
+
+using EventTapTest = ContractTest;
+
+mac::CGEventRef passThrough(mac::CGEventTapProxy, mac::CGEventType, mac::CGEventRef event, void*) { return event; }
+
+TEST_F(EventTapTest, AnUntrustedProcessGetsNoHidLevelTap) {
+    if (mac::AXIsProcessTrusted()) {
+        GTEST_SKIP() << "this process is trusted for Accessibility (the machine has granted it), so the refusal "
+                        "of an untrusted one cannot be seen here";
+    }
+    // The agent's own tap: the HID level, ahead of every other tap, an active
+    // filter of the right button's press, release and drag. The reference:
+    // a tap where HID events enter the window server is refused to a process
+    // that may not have one; the caller gets NULL.
+    const mac::CGEventMask rightButton = mac::CGEventMaskBit(mac::kCGEventRightMouseDown) |
+                                         mac::CGEventMaskBit(mac::kCGEventRightMouseUp) |
+                                         mac::CGEventMaskBit(mac::kCGEventRightMouseDragged);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        mac::CFMachPortRef tap = mac::CGEventTapCreate(mac::kCGHIDEventTap, mac::kCGHeadInsertEventTap,
+                                                       mac::kCGEventTapOptionDefault, rightButton, passThrough,
+                                                       nullptr);
+        EXPECT_EQ(tap, nullptr);
+        if (tap != nullptr) {
+            // Leave nothing behind even when the case fails.
+            mac::CFMachPortInvalidate(tap);
+            mac::CFRelease(tap);
+        }
+    }
+    // Asking made no difference to the trust.
+    EXPECT_FALSE(mac::AXIsProcessTrusted());
+}
+
+}  // namespace
+}  // namespace contract
