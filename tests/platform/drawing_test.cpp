@@ -1,0 +1,126 @@
+// The status icon as the platform draws it: each state's icon, built by the
+// agent's own code from the platform's symbol images and drawing
+// primitives, rendered into a bitmap at two pixels a point, as on a Retina
+// menu bar. Where the picture is fixed by the icon's own drawing (the
+// cleared strip, the dividers, the clip of the right button) the case holds
+// on every platform; what lies under the mouse's outline is the platform's
+// artwork, so those probes are only a Mac's to settle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "agent/status_icon.h"
+#include "platform/bitmap.h"
+#include "tests/platform/contract_test.h"
+
+namespace contract {
+namespace {
+
+constexpr int kScale = 2;
+constexpr double kWidth = 16.0;
+constexpr double kHeight = 21.0;
+
+class DrawingTest : public ContractTest {
+protected:
+    // The icon for that state, rendered at kScale pixels a point.
+    std::unique_ptr<bitmap::Bitmap> rendered(bool tapActive) {
+        std::string error;
+        auto pixels = bitmap::Bitmap::create(static_cast<int>(kWidth) * kScale,
+                                             static_cast<int>(kHeight) * kScale, error);
+        EXPECT_NE(pixels, nullptr) << error;
+        if (pixels == nullptr) return nullptr;
+        const mac::NSImageRef icon = halvorin::statusIconForState(tapActive);
+        EXPECT_NE(icon, nullptr);
+        pixels->drawImage(icon, mac::NSRect{{0.0, 0.0}, {kWidth * kScale, kHeight * kScale}});
+        return pixels;
+    }
+};
+
+// The alpha of the pixel under a point of the icon's own coordinates.
+int alphaAt(const bitmap::Bitmap& pixels, double x, double y) {
+    return pixels.pixelAt(static_cast<int>(std::floor(x * kScale)), static_cast<int>(std::floor(y * kScale))).alpha;
+}
+
+TEST_F(DrawingTest, TheStripIsClearAndTheDividersSolidInBothStates) {
+    for (bool tapActive : {false, true}) {
+        SCOPED_TRACE(tapActive ? "active" : "inactive");
+        const auto pixels = rendered(tapActive);
+        ASSERT_NE(pixels, nullptr);
+        ASSERT_EQ(pixels->width(), 32);
+        ASSERT_EQ(pixels->height(), 42);
+        // Every pixel wholly inside the strip (x 7.3 to 8.7, y 14 to 17.7):
+        // whatever the outline drew there is cleared.
+        for (double x = 7.5; x < 8.5; x += 0.5) {
+            for (double y = 14.0; y < 17.5; y += 0.5) {
+                EXPECT_EQ(alphaAt(*pixels, x, y), 0) << "strip at " << x << "," << y;
+            }
+        }
+        // The dividers, 1.1 points wide, cover their middle pixels wholly.
+        for (double y = 14.5; y < 18.0; y += 0.5) {
+            EXPECT_EQ(alphaAt(*pixels, 6.3, y), 255) << "left divider at y " << y;
+            EXPECT_EQ(alphaAt(*pixels, 9.6, y), 255) << "right divider at y " << y;
+        }
+    }
+}
+
+TEST_F(DrawingTest, OnlyTheActiveIconHasItsRightButtonSolid) {
+    const auto inactive = rendered(false);
+    const auto active = rendered(true);
+    ASSERT_NE(inactive, nullptr);
+    ASSERT_NE(active, nullptr);
+    struct Probe {
+        const char* where;
+        double x, y;
+        bool inactiveCovered, activeCovered;
+        const char* onlyAMac;
+    };
+    const char* const artwork =
+        "the pixel lies under the system symbol's own artwork (computermouse, computermouse.fill), "
+        "which the simulator draws with a stand-in of its own";
+    const Probe probes[] = {
+        // Inside the right button: empty in the outline, filled by the
+        // clipped fill.
+        {"right button", 11.8, 16.0, false, true, artwork},
+        // Outside the fill's clip (below y 14.2, left of x 9.6) the fill
+        // never draws, whatever the artwork.
+        {"left button", 4.2, 16.0, false, false, artwork},
+        {"palm", 8.0, 8.0, false, false, artwork},
+        // The outline itself, in both.
+        {"outline at the left side", 1.6, 8.0, true, true, artwork},
+        {"outline at the bottom", 8.0, 1.0, true, true, artwork},
+    };
+    for (const Probe& probe : probes) {
+        SCOPED_TRACE(caseNote(probe.where, probe.onlyAMac));
+        EXPECT_EQ(alphaAt(*inactive, probe.x, probe.y), probe.inactiveCovered ? 255 : 0);
+        EXPECT_EQ(alphaAt(*active, probe.x, probe.y), probe.activeCovered ? 255 : 0);
+    }
+}
+
+TEST_F(DrawingTest, TheTwoStatesDifferOnlyInsideTheFillsClip) {
+    // Whatever the artwork, the active icon is the inactive one plus the
+    // fill clipped to x 9.6 to 16, y 14.2 to 21: outside that rectangle
+    // (with a pixel's margin for its edges' anti-aliasing) not one pixel
+    // differs.
+    const auto inactive = rendered(false);
+    const auto active = rendered(true);
+    ASSERT_NE(inactive, nullptr);
+    ASSERT_NE(active, nullptr);
+    const int clipLeft = static_cast<int>(std::floor(9.6 * kScale)) - 1;
+    const int clipBottom = static_cast<int>(std::floor(14.2 * kScale)) - 1;
+    int differing = 0;
+    for (int y = 0; y < active->height(); ++y) {
+        for (int x = 0; x < active->width(); ++x) {
+            if (x >= clipLeft && y >= clipBottom) continue;
+            if (!(active->pixelAt(x, y) == inactive->pixelAt(x, y))) {
+                ++differing;
+                ADD_FAILURE() << "pixel " << x << "," << y << " differs outside the fill's clip";
+                if (differing > 5) return;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace contract
