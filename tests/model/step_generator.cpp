@@ -96,7 +96,8 @@ Step StepGenerator::candidate(const AgentModel& state) {
     }
     if (roll < 750) {
         step.kind = Step::Kind::menuRow;
-        step.row = pick<int>({1, 2, 3, 5, 5, 6});
+        // Not the separators (3, 6), which a scenario cannot choose.
+        step.row = pick<int>({1, 2, 5, 5});
         return step;
     }
     if (roll < 756) {

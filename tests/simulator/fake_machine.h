@@ -23,6 +23,7 @@ public:
     bool agentRunning() const override { return running_; }
     std::optional<std::chrono::steady_clock::time_point> nextTimerDue() const override;
     void runDueTimers(simulator::TranscriptSink& transcript) override;
+    std::vector<std::string> takeNotices() override { return {}; }
 
     // How often the real-time timer fires.
     static constexpr std::chrono::milliseconds kTick{20};
