@@ -88,11 +88,10 @@ private:
 
     bool fromStandardInput() const { return options_.files.empty() || options_.files[0] == "-"; }
 
-    // The scenario file's bytes, and the name its diagnostics use.
+    // The bytes of a scenario file for --check and --update, which keep it.
     std::optional<std::string> scenarioText(const std::string& file) {
-        if (file == "-") return readWholeStream(io_.in);
         std::string error;
-        auto text = readWholeFile(file, error);
+        auto text = readScenarioFile(file, error);
         if (!text) complain("cannot read " + file + ": " + error);
         return text;
     }
@@ -100,7 +99,7 @@ private:
     std::optional<Scenario> readOne(const std::string& file) {
         const auto text = scenarioText(file);
         if (!text) return std::nullopt;
-        auto read = readScenario(file == "-" ? kStandardInputName : file, *text);
+        auto read = readScenario(file, *text);
         if (auto* diagnostic = std::get_if<Diagnostic>(&read)) {
             report(*diagnostic);
             return std::nullopt;
@@ -155,7 +154,7 @@ private:
     int runOne() {
         const std::string file = fromStandardInput() ? "-" : options_.files[0];
         std::string error;
-        auto stream = ScenarioStream::open(file, io_.inDescriptor, error);
+        auto stream = ScenarioStream::open(file, io_.in, error);
         if (!stream) {
             complain(error);
             return kError;
@@ -221,6 +220,14 @@ private:
         bool error = false;
         host::noteSignals(host::kStopSignals);
         for (const std::string& file : options_.files) {
+            // What is rewritten in place must be a file: a link's target is.
+            std::error_code code;
+            if (const auto kind = std::filesystem::status(file, code).type();
+                !code && kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found) {
+                complain("--update " + file + ": not a regular file");
+                error = true;
+                continue;
+            }
             const auto original = scenarioText(file);
             if (!original) {
                 error = true;
@@ -256,10 +263,10 @@ private:
         std::unique_ptr<ScenarioStream> stream;
         if (fromStandardInput()) {
             input.name = kStandardInputName;
-            input.descriptor = io_.inDescriptor;
+            input.descriptor = io_.in;
         } else {
             std::string error;
-            stream = ScenarioStream::open(options_.files[0], io_.inDescriptor, error);
+            stream = ScenarioStream::open(options_.files[0], io_.in, error);
             if (!stream) {
                 complain(error);
                 return kError;

@@ -27,6 +27,8 @@ Step StepGenerator::plug(DeviceRole role) {
 Step StepGenerator::next(const AgentModel& state) {
     for (;;) {
         Step step = candidate(state);
+        const bool ends = step.kind == Step::Kind::signal || (step.kind == Step::Kind::menuRow && step.row == 7);
+        if (lifetime_ == Lifetime::wholeRun && ends) continue;
         if (state.accepts(step)) return step;
     }
 }
