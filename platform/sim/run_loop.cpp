@@ -61,7 +61,7 @@ ModeSet modeSetFromName(mac::NSStringRef name) {
     if (text == "NSEventTrackingRunLoopMode") {
         return ModeSet::eventTrackingOnly;
     }
-    std::fprintf(stderr, "sim: unknown run-loop mode \"%s\"\n", text.c_str());
+    std::fprintf(stderr, "halvorin-sim: unknown run-loop mode \"%s\"\n", text.c_str());
     std::abort();
 }
 
