@@ -28,6 +28,10 @@ extern char** environ;
 
 namespace {
 
+// The build names the simulator it made; without it, the one on the PATH.
+#ifndef HALVORIN_SIM_PATH
+#define HALVORIN_SIM_PATH "halvorin-sim"
+#endif
 constexpr const char* kSimulator = HALVORIN_SIM_PATH;
 
 constexpr const char* kSetup =
@@ -96,7 +100,7 @@ bool start(Run& run) {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     run.started = std::chrono::steady_clock::now();
-    const int spawned = ::posix_spawn(&run.pid, kSimulator, &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawnp(&run.pid, kSimulator, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(input[0]);
     ::close(output[1]);
