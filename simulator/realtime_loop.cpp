@@ -45,15 +45,16 @@ private:
         bool inputReady = false;
     };
 
-    // After a command or a round of timers: the transcript out, a signal
-    // that was held back acted on, and the end of the agent noticed.
+    // After a command or a round of timers: the transcript out, the end of
+    // the agent noticed (the simulator's process was the agent's, and a
+    // signal while it ends changes nothing), or a signal that was held back
+    // acted on.
     std::optional<int> settle() {
         out_.flush();
-        if (auto status = actOnSignal()) return status;
         const bool running = machine_.agentRunning();
-        if (agentWasRunning_ && !running) return 0;  // the simulator's process was the agent's
+        if (agentWasRunning_ && !running) return 0;
         agentWasRunning_ = running;
-        return std::nullopt;
+        return actOnSignal();
     }
 
     // A signal sent from outside while its default action was held back:

@@ -1,6 +1,5 @@
 #include "simulator/simulator_app.h"
 
-#include <csignal>
 #include <filesystem>
 #include <set>
 #include <system_error>
