@@ -124,6 +124,22 @@ private:
         }
     }
 
+    // A scenario to stream, read through once: null, with the error
+    // reported, when it cannot be read or has an error in its text.
+    std::unique_ptr<ScenarioStream> checkedStream(const std::string& file) {
+        std::string error;
+        auto stream = ScenarioStream::open(file, io_.in, error);
+        if (!stream) {
+            complain(error);
+            return nullptr;
+        }
+        if (auto failure = stream->check()) {
+            reportFailure(*failure);
+            return nullptr;
+        }
+        return stream;
+    }
+
     struct Run {
         bool ok = false;
         int stoppedBy = 0;
@@ -151,17 +167,8 @@ private:
     // observed and kept nowhere: checked through first, so that a scenario
     // with an error in its text runs nothing, then run as it is read again.
     int runOne() {
-        const std::string file = fromStandardInput() ? "-" : options_.files[0];
-        std::string error;
-        auto stream = ScenarioStream::open(file, io_.in, error);
-        if (!stream) {
-            complain(error);
-            return kError;
-        }
-        if (auto failure = stream->check()) {
-            reportFailure(*failure);
-            return kError;
-        }
+        const auto stream = checkedStream(fromStandardInput() ? "-" : options_.files[0]);
+        if (!stream) return kError;
         host::noteSignals(host::kStopSignals);
         auto machine = newMachine(TimeMode::virtualTime);
         if (!machine) return kError;
@@ -264,16 +271,8 @@ private:
             input.name = kStandardInputName;
             input.descriptor = io_.in;
         } else {
-            std::string error;
-            stream = ScenarioStream::open(options_.files[0], io_.in, error);
-            if (!stream) {
-                complain(error);
-                return kError;
-            }
-            if (auto failure = stream->check()) {
-                reportFailure(*failure);
-                return kError;
-            }
+            stream = checkedStream(options_.files[0]);
+            if (!stream) return kError;
             input.name = stream->name();
             input.file = stream.get();
         }

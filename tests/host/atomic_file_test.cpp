@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/temporary_directory.h"
 
 namespace halvorin::testing {
 namespace {
@@ -22,14 +24,6 @@ namespace fs = std::filesystem;
 
 class AtomicFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "atomic-file-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        file = folder + "/file";
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     std::vector<std::string> names() const {
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
@@ -38,13 +32,12 @@ protected:
     }
     static std::string read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    std::string folder;
-    std::string file;
+    TemporaryDirectory directory{"atomic-file"};
+    const std::string folder = directory.path();
+    const std::string file = folder + "/file";
 };
 
 TEST_F(AtomicFile, LeavesNothingButTheFileAndTakesOverWhatAKilledWriteLeft) {

@@ -18,17 +18,19 @@ refused before the run and never overwritten.
 
 Seeded and bounded: --seed and --rounds.
 """
-import shutil
-import stat
-
 import argparse
 import os
 import random
 import re
+import shutil
 import signal
+import stat
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from unprivileged import unprivileged  # noqa: E402
 
 KEY = "remappingDisabled"
 WRITTEN = re.compile(r"^defaults: " + KEY + r"=(true|false)$")
@@ -154,15 +156,6 @@ def no_control_characters(errors, what):
     text = errors.decode("utf-8", "replace")
     if any(ord(c) < 0x20 and c != "\n" or 0x7F <= ord(c) <= 0x9F for c in text):
         raise AssertionError("%s put a control character on standard error: %r" % (what, errors))
-
-
-def unprivileged():
-    """How to run the simulator so that permissions bind it, or None."""
-    if os.geteuid() != 0:
-        return []
-    if shutil.which("setpriv"):
-        return ["setpriv", "--bounding-set=-dac_override,-dac_read_search"]
-    return None
 
 
 def state_of(path):

@@ -21,6 +21,9 @@ import stat
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from unprivileged import unprivileged  # noqa: E402
+
 CAD = ('device cad Manufacturer="3Dconnexion" Product="CadMouse" Transport="USB" '
        'PrimaryUsagePage=1 PrimaryUsage=2\n')
 # The end of the clock is 2^63 ns: 9223 waits of the longest kind fit, the
@@ -43,15 +46,6 @@ def snapshot(folder):
                 entry += (os.readlink(path),)
             seen[os.path.relpath(path, folder)] = entry
     return seen
-
-
-def unprivileged():
-    """How to run the simulator so that permissions bind it, or None."""
-    if os.geteuid() != 0:
-        return []
-    if shutil.which("setpriv"):
-        return ["setpriv", "--bounding-set=-dac_override,-dac_read_search"]
-    return None
 
 
 class Row:
