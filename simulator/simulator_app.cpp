@@ -200,6 +200,7 @@ private:
         bool error = false;
         host::noteSignals(host::kStopSignals);
         for (const std::string& file : options_.files) {
+            if (const int signal = host::notedSignal()) return stopped(signal);
             const auto scenario = readOne(file);
             Run run;
             if (scenario) run = runScenarioFile(*scenario);
@@ -226,6 +227,7 @@ private:
         bool error = false;
         host::noteSignals(host::kStopSignals);
         for (const std::string& file : options_.files) {
+            if (const int signal = host::notedSignal()) return stopped(signal);
             // What is rewritten in place must be a file: a link's target is.
             std::error_code code;
             if (const auto kind = std::filesystem::status(file, code).type();
