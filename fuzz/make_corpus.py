@@ -166,3 +166,44 @@ show defaults
 """)
 write(reader, "error-unknown-command.scenario", b"launch\nlunch\n")
 write(reader, "error-expected-first.scenario", b"  app: other-mouse-up button=2\nlaunch")
+
+# ---- scenario_run_fuzzer --------------------------------------------------
+# The reader's seeds that run, and the inputs that once got past the reader
+# into a fault: a defaults key the store cannot keep (it aborted the
+# process), separators chosen, waits at the edge of what may be waited.
+run = "scenario_run_fuzzer"
+write(run, "click.scenario", open(os.path.join(HERE, "corpus", reader, "click.scenario"), "rb").read())
+write(run, "agent.scenario", open(os.path.join(HERE, "corpus", reader, "agent.scenario"), "rb").read())
+write(run, "key-with-equals.scenario", b'defaults "a=b"=true\n')
+write(run, "keys-with-line-breaks.scenario", b'launch\ndefaults "a\\nb"=true\ndefaults "a\\u{D}b"=false\n')
+write(run, "toggles-and-stored-keys.scenario", b"""trust on
+launch
+menu toggle
+defaults other=true
+defaults "with space"=false
+show defaults
+menu toggle
+defaults other=absent
+quit
+launch
+show
+""")
+write(run, "separators-and-waits.scenario", b"""launch
+wait 0
+wait 0.000000001
+menu 3
+menu 6
+wait 1000000.5
+""")
+write(run, "unplugged-holder.scenario", b"""device cad Manufacturer="3Dconnexion" Product="CadMouse" Transport="USB" PrimaryUsagePage=1 PrimaryUsage=2
+device cad2 sender=0x100000200 Manufacturer="3Dconnexion" Product="CadMouse" Transport="USB" PrimaryUsagePage=1 PrimaryUsage=2
+trust on
+launch
+down cad
+unplug cad
+wait 1
+device cad
+down cad
+signal TERM
+wait 2
+""")

@@ -9,9 +9,10 @@
 //   followed by its line end, give back the input byte for byte; every
 //   command and every expected line sits on a line of its own kind, in
 //   order, each expected line after the command it belongs to;
-// - the incremental reader, fed the same lines one at a time, agrees with
-//   the whole-file reader line for line up to the first error, and gives
-//   that error with the same line and message.
+// - the incremental reader, fed the same lines one at a time as the line
+//   splitter cuts them from the input handed over in pieces, agrees with the
+//   whole-file reader line for line up to the first error, and gives that
+//   error with the same line and message.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -167,17 +168,39 @@ void checkIncremental(const std::variant<scenario::Scenario, scenario::Diagnosti
     const std::size_t lastToCompare = error != nullptr ? error->line : lines.size();
     const bool endsWithNewline = !input.empty() && input.back() == '\n';
 
+    // The lines as they arrive in pieces of a few bytes each, the piece size
+    // taken from the input so that it varies. (A line too long for a
+    // scenario comes out of the splitter cut short: not compared here.)
+    for (const std::string_view line : lines) {
+        if (line.size() > scenario::kMaximumLineLength + 1) return;
+    }
+    std::vector<scenario::LineSplitter::Piece> pieces;
+    {
+        scenario::LineSplitter splitter;
+        const std::size_t step = 1 + input.size() % 13;
+        for (std::size_t at = 0; at < input.size(); at += step) {
+            splitter.append(input.substr(at, step));
+            while (auto piece = splitter.next()) pieces.push_back(std::move(*piece));
+        }
+        if (auto piece = splitter.rest()) pieces.push_back(std::move(*piece));
+    }
+    if (pieces.size() != lines.size()) {
+        fail("the line splitter cuts " + std::to_string(pieces.size()) + " lines, not " +
+                 std::to_string(lines.size()),
+             input);
+    }
+
     scenario::IncrementalReader reader(kName);
     std::size_t nextCommand = 0;
     std::vector<scenario::ScenarioCommand> commands;
     for (std::size_t number = 1; number <= lastToCompare; ++number) {
         const std::string_view line = lines[number - 1];
-        // The one difference by design: a last line with no line end loses
-        // a carriage return at its end when fed, not when read whole.
-        if (number == lines.size() && !endsWithNewline && line.ends_with('\r')) {
-            return;
+        const scenario::LineSplitter::Piece& piece = pieces[number - 1];
+        const bool ended = number < lines.size() || endsWithNewline;
+        if (piece.text != line || piece.ended != ended) {
+            fail("the line splitter cuts line " + std::to_string(number) + " differently", input);
         }
-        const scenario::IncrementalReader::Line answer = reader.feed(line);
+        const scenario::IncrementalReader::Line answer = reader.feed(piece.text, piece.ended);
         if (answer.error) {
             checkDiagnostic(*answer.error, number, input);
             if (error == nullptr || number != error->line || answer.error->message != error->message) {

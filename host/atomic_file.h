@@ -9,12 +9,35 @@
 
 namespace host {
 
-// A symbolic link is followed: its target is replaced. An existing file
-// keeps its permissions; a new one gets what the umask allows. With
-// `keepOldAs`, the old file (if any) is renamed to that name just before the
-// new one takes its place. Returns false with the reason in `error`, and
-// then `path` is as it was.
+// Where a write to `path` really lands: a symbolic link (and a link to a
+// link ...) is followed to its target, which need not exist yet. Only the
+// last component is followed: a linked directory leads to the same folder
+// either way. Returns false with the reason in `error` (a loop of links).
+bool linkTarget(const std::string& path, std::string& target, std::string& error);
+
+// The temporary file a replacement of `target` writes first. Its name is
+// fixed, one per file, so that a write killed half-way leaves at most this
+// one file behind, which the next write takes over.
+std::string temporaryFileFor(const std::string& target);
+
+// Replaces the file at `path` with `contents`. A symbolic link is followed:
+// its target is replaced, and the temporary file sits beside the target, so
+// that a link to another filesystem works. An existing file keeps its
+// permissions; a new one gets what the umask allows. Two programs writing
+// the same file at once do not share the temporary file: the second one
+// fails.
+//
+// With `keepOldWithSuffix`, the old file (if any) is kept beside the target
+// as TARGET + SUFFIX, or, when something already has that name, as the first
+// free one of TARGET + SUFFIX + ".1", ".2", ...: nothing that exists is ever
+// overwritten. It is linked (or copied) there before the new file takes its
+// place, so that the path holds the old file or the new one at every moment.
+// `keptAs` (if given) receives the name it went to, or "" when there was no
+// old file.
+//
+// Returns false with the reason in `error`, and then `path` is as it was and
+// nothing is kept aside.
 bool replaceFileAtomically(const std::string& path, std::string_view contents, std::string& error,
-                           const std::string& keepOldAs = {});
+                           const std::string& keepOldWithSuffix = {}, std::string* keptAs = nullptr);
 
 }  // namespace host

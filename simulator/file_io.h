@@ -1,17 +1,17 @@
-// Reading a file whole. (Replacing one atomically: host/atomic_file.h.)
+// Reading a scenario file whole, for --check and --update, which keep it.
+// (A run streams it: scenario_stream.h. Replacing a file atomically:
+// host/atomic_file.h.)
 #pragma once
 
-#include <istream>
 #include <optional>
 #include <string>
 
 namespace simulator {
 
-// The file's bytes; nullopt with the reason (such as "No such file or
-// directory") in `error`.
-std::optional<std::string> readWholeFile(const std::string& path, std::string& error);
-
-// Everything left on the stream.
-std::string readWholeStream(std::istream& in);
+// The file's bytes, read no further than just past the first line longer
+// than a scenario may have (the reader then refuses that line), so that no
+// file without line ends, such as /dev/zero, is read without end. nullopt
+// with the reason (such as "No such file or directory") in `error`.
+std::optional<std::string> readScenarioFile(const std::string& path, std::string& error);
 
 }  // namespace simulator

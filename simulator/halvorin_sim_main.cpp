@@ -11,6 +11,6 @@
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const simulator::Streams streams{std::cin, STDIN_FILENO, std::cout, std::cerr};
+    const simulator::Streams streams{STDIN_FILENO, std::cout, std::cerr};
     return simulator::runSimulator(arguments, simulator::machine::simulatedPlatform(), streams);
 }

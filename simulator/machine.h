@@ -33,7 +33,11 @@ public:
     // the front end reports at the command's line; otherwise nullopt.
     //
     // In real time `Wait` never arrives here: the front end sleeps itself
-    // and calls runDueTimers as timers fall due.
+    // and calls runDueTimers as timers fall due. On virtual time a wait
+    // ends early, where it got to, once a signal sent to the simulator
+    // from outside has been noted (host/noted_signals.h); the front end
+    // then stops the run. A wait that would carry the clock past its end
+    // is refused.
     virtual std::optional<std::string> execute(const scenario::Command& command, TranscriptSink& transcript) = 0;
 
     // Whether an agent process runs: launched, and not yet ended.
@@ -47,6 +51,12 @@ public:
     // fires the timers that are due, in order, and acts on any signal that
     // arrived.
     virtual void runDueTimers(TranscriptSink& transcript) = 0;
+
+    // What the machine has to say beside the transcript (a defaults file
+    // that reads as damaged, ...) since the last call: whole lines, each
+    // free of control characters, for standard error after the program's
+    // name.
+    virtual std::vector<std::string> takeNotices() = 0;
 };
 
 // What the front end needs from the simulated platform as a whole.
@@ -60,8 +70,8 @@ public:
     // rewritten atomically at every write, so they survive across runs and
     // a kill at any moment), otherwise in memory for the run. One per
     // scenario run and one at a time; the front end destroys the previous
-    // one before it asks for the next. On failure returns null and says why
-    // in `error`.
+    // one before it asks for the next. On failure (a defaults file that
+    // cannot be used) returns null and says why in `error`.
     virtual std::unique_ptr<Machine> newMachine(TimeMode time,
                                                 const std::optional<std::string>& defaultsFile,
                                                 std::string& error) = 0;

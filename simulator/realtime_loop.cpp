@@ -8,6 +8,7 @@
 #include <cstring>
 #include <variant>
 
+#include "host/noted_signals.h"
 #include "simulator/scenario/lexer.h"
 #include "simulator/scenario_runner.h"
 
@@ -26,10 +27,8 @@ public:
           runner_(machine, input.name), reader_(input.name) {}
 
     int run() {
-        if (input_.scenario) {
-            for (const ScenarioCommand& command : input_.scenario->commands) {
-                if (auto status = perform(command)) return *status;
-            }
+        if (input_.file) {
+            if (auto status = runFile()) return *status;
         } else if (auto status = readCommands()) {
             return *status;
         }
@@ -46,14 +45,27 @@ private:
         bool inputReady = false;
     };
 
-    // After a command or a round of timers: the transcript out, and the
-    // end of the agent noticed.
+    // After a command or a round of timers: the transcript out, the end of
+    // the agent noticed (the simulator's process was the agent's, and a
+    // signal while it ends changes nothing), or a signal that was held back
+    // acted on.
     std::optional<int> settle() {
         out_.flush();
         const bool running = machine_.agentRunning();
-        if (agentWasRunning_ && !running) return 0;  // the simulator's process was the agent's
+        if (agentWasRunning_ && !running) return 0;
         agentWasRunning_ = running;
-        return std::nullopt;
+        return actOnSignal();
+    }
+
+    // A signal sent from outside while its default action was held back:
+    // taken now that the transcript so far is out. It ends the process.
+    std::optional<int> actOnSignal() {
+        const int signal = host::notedSignal();
+        if (signal == 0) return std::nullopt;
+        out_.flush();
+        err_.flush();
+        host::takeDefaultAction(signal);
+        return 128 + signal;
     }
 
     // Sleeps until `deadline`, or until input is readable on `descriptor`
@@ -83,17 +95,18 @@ private:
                 err_ << "halvorin-sim: cannot wait for input: " << std::strerror(errno) << '\n';
                 return {2, false};
             }
-            // A signal (EINTR) goes to the agent's handlers; its effect comes
-            // with the next timer.
+            // A signal (EINTR) went to the agent's handlers, whose effect
+            // comes with the next timer, or was held back for us.
+            if (auto status = actOnSignal()) return {status, false};
             if (ready > 0) return {std::nullopt, true};
         }
     }
 
     std::optional<int> perform(const ScenarioCommand& command) {
         if (const auto* wait = std::get_if<Wait>(&command.command)) {
-            const auto deadline =
-                Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                   wait->seconds > 1e9 ? 1e9 : wait->seconds));
+            // The reader bounds a wait (scenario::kLongestWait).
+            const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double>(wait->seconds));
             return waitUntil(deadline, -1).status;
         }
         if (auto error = runner_.run(command, sink_)) {
@@ -106,8 +119,8 @@ private:
         return settle();
     }
 
-    std::optional<int> feed(std::string_view line) {
-        IncrementalReader::Line read = reader_.feed(line);
+    std::optional<int> feed(const LineSplitter::Piece& line) {
+        IncrementalReader::Line read = reader_.feed(line.text, line.ended);
         if (read.error) {
             out_.flush();
             err_ << read.error->text() << '\n';
@@ -117,17 +130,31 @@ private:
         return std::nullopt;
     }
 
+    std::optional<int> runFile() {
+        while (true) {
+            auto next = input_.file->next();
+            if (auto* failure = std::get_if<ScenarioStream::Failure>(&next)) {
+                out_.flush();
+                if (const auto* diagnostic = std::get_if<Diagnostic>(failure)) {
+                    err_ << diagnostic->text() << '\n';
+                } else {
+                    err_ << "halvorin-sim: " << std::get<std::string>(*failure) << '\n';
+                }
+                return 2;
+            }
+            const auto& command = std::get<std::optional<ScenarioCommand>>(next);
+            if (!command) return std::nullopt;
+            if (auto status = perform(*command)) return status;
+        }
+    }
+
     std::optional<int> readCommands() {
-        std::string buffer;
+        LineSplitter lines;
         char chunk[1 << 16];
         while (true) {
-            std::size_t newline;
-            while ((newline = buffer.find('\n')) != std::string::npos) {
-                const std::string line = buffer.substr(0, newline);
-                buffer.erase(0, newline + 1);
-                if (auto status = feed(line)) return status;
+            while (auto line = lines.next()) {
+                if (auto status = feed(*line)) return status;
             }
-            if (buffer.size() > kMaximumLineLength) return feed(buffer);  // reports the length
             const Wake wake = waitUntil(std::nullopt, input_.descriptor);
             if (wake.status) return wake.status;
             const ssize_t count = ::read(input_.descriptor, chunk, sizeof chunk);
@@ -137,10 +164,10 @@ private:
                 return 2;
             }
             if (count == 0) {
-                if (!buffer.empty()) return feed(buffer);
+                if (auto line = lines.rest()) return feed(*line);
                 return std::nullopt;
             }
-            buffer.append(chunk, static_cast<std::size_t>(count));
+            lines.append(std::string_view(chunk, static_cast<std::size_t>(count)));
         }
     }
 

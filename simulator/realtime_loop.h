@@ -8,19 +8,20 @@
 #include <string>
 
 #include "simulator/machine.h"
-#include "simulator/scenario/reader.h"
+#include "simulator/scenario_stream.h"
 
 namespace simulator {
 
 struct RealtimeInput {
-    std::string name;                 // as diagnostics name it
-    std::optional<scenario::Scenario> scenario;  // a file, already read
-    int descriptor = -1;               // otherwise: read from here
+    std::string name;              // as diagnostics name it
+    ScenarioStream* file = nullptr;  // a file, checked whole already
+    int descriptor = -1;           // otherwise: read from here as it comes
 };
 
 // Runs until the agent ends (status 0), or the input ends with no agent
 // running (status 0), or a scenario error (status 2, reported on `err`).
-// Transcript lines go to `out` as they happen.
+// Transcript lines go to `out` as they happen. A signal noted meanwhile
+// (host/noted_signals.h) takes its default action once `out` is flushed.
 int runRealtime(Machine& machine, const RealtimeInput& input, std::ostream& out, std::ostream& err);
 
 }  // namespace simulator

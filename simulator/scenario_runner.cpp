@@ -3,6 +3,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "host/noted_signals.h"
+
 namespace simulator {
 
 using namespace scenario;
@@ -17,21 +19,18 @@ bool needsAgent(const Command& command) {
 
 class CollectingSink final : public TranscriptSink {
 public:
-    CollectingSink(std::vector<std::string>& lines, TranscriptSink* live) : lines_(lines), live_(live) {}
-    void add(std::string line) override {
-        if (live_) live_->add(line);
-        lines_.push_back(std::move(line));
-    }
+    explicit CollectingSink(std::vector<std::string>& lines) : lines_(lines) {}
+    void add(std::string line) override { lines_.push_back(std::move(line)); }
 
 private:
     std::vector<std::string>& lines_;
-    TranscriptSink* live_;
 };
 
 }  // namespace
 
 std::uint64_t ScenarioRunner::freshSender() {
-    while (usedSenders_.contains(nextFresh_)) ++nextFresh_;
+    while (givenAhead_.contains(nextFresh_)) ++nextFresh_;
+    givenAhead_.erase(givenAhead_.begin(), givenAhead_.upper_bound(nextFresh_));
     return nextFresh_++;
 }
 
@@ -41,10 +40,8 @@ std::optional<std::string> ScenarioRunner::prepare(Command& command) {
             return "device " + device->name + " is already plugged in";
         }
         if (device->senderGiven) {
-            for (const auto& [name, other] : devices_) {
-                if (other.plugged && other.sender == device->sender) {
-                    return "sender ID " + std::to_string(device->sender) + " is already device " + name + "'s";
-                }
+            if (auto other = pluggedSenders_.find(device->sender); other != pluggedSenders_.end()) {
+                return "sender ID " + std::to_string(device->sender) + " is already device " + other->second + "'s";
             }
         } else {
             device->sender = freshSender();
@@ -87,24 +84,27 @@ std::optional<Diagnostic> ScenarioRunner::run(const ScenarioCommand& scenarioCom
     // Only what the machine accepted changes the names.
     if (const auto* device = std::get_if<PlugDevice>(&command)) {
         devices_[device->name] = Device{device->sender, true};
-        usedSenders_.insert(device->sender);
+        pluggedSenders_[device->sender] = device->name;
+        if (device->sender >= nextFresh_) givenAhead_.insert(device->sender);
     } else if (const auto* unplug = std::get_if<UnplugDevice>(&command)) {
         devices_[unplug->name].plugged = false;
+        pluggedSenders_.erase(unplug->sender);
     }
     return std::nullopt;
 }
 
-RunOutcome runScenario(const Scenario& scenario, Machine& machine, TranscriptSink* live) {
+RunOutcome runScenario(const Scenario& scenario, Machine& machine) {
     RunOutcome outcome;
     ScenarioRunner runner(machine, scenario.name);
     for (const ScenarioCommand& command : scenario.commands) {
         outcome.transcripts.emplace_back();
-        CollectingSink sink(outcome.transcripts.back(), live);
+        CollectingSink sink(outcome.transcripts.back());
         if (auto error = runner.run(command, sink)) {
             outcome.transcripts.pop_back();
             outcome.error = std::move(error);
             break;
         }
+        if ((outcome.stoppedBy = host::notedSignal()) != 0) break;
     }
     return outcome;
 }

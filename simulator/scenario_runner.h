@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "simulator/machine.h"
@@ -41,19 +42,24 @@ private:
     Machine& machine_;
     std::string fileName_;
     std::map<std::string, Device> devices_;
-    std::set<std::uint64_t> usedSenders_;
+    // The name of the device each plugged-in sender ID is.
+    std::unordered_map<std::uint64_t, std::string> pluggedSenders_;
+    // IDs given with sender= that fresh IDs have yet to skip: the fresh ones
+    // count up, so nothing below nextFresh_ needs remembering.
+    std::set<std::uint64_t> givenAhead_;
     std::uint64_t nextFresh_ = kFirstFreshSender;
 };
 
 // Each command's transcript, in order; when a command failed, the error and
-// the transcripts of the commands before it.
+// the transcripts of the commands before it; when a signal sent from outside
+// stopped the run between two commands (host/noted_signals.h), which one.
 struct RunOutcome {
     std::vector<std::vector<std::string>> transcripts;
     std::optional<scenario::Diagnostic> error;
+    int stoppedBy = 0;
 };
 
-// Runs the whole scenario; every line also goes to `live` (if given) as it
-// is observed.
-RunOutcome runScenario(const scenario::Scenario& scenario, Machine& machine, TranscriptSink* live);
+// Runs the whole scenario, keeping each command's transcript.
+RunOutcome runScenario(const scenario::Scenario& scenario, Machine& machine);
 
 }  // namespace simulator

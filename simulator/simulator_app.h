@@ -2,7 +2,6 @@
 // over whatever Platform supplies the machines.
 #pragma once
 
-#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,8 +11,7 @@
 namespace simulator {
 
 struct Streams {
-    std::istream& in;  // standard input, for a scenario read whole
-    int inDescriptor;  // the same, for --realtime
+    int in;  // standard input's descriptor: read a piece at a time as it comes
     std::ostream& out;
     std::ostream& err;
 };

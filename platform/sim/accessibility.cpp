@@ -42,7 +42,7 @@ CFDictionaryRef dictionaryWithObjects(const CFTypeRef* objects, const NSStringRe
     for (NSUInteger i = 0; i < count; ++i) {
         if (objects[i] == nullptr || keys[i] == nullptr) {
             // The platform raises on a nil key or value.
-            std::fprintf(stderr, "sim: dictionaryWithObjects: with a nil key or value\n");
+            std::fprintf(stderr, "halvorin-sim: dictionaryWithObjects: with a nil key or value\n");
             std::abort();
         }
         // A later entry for the same key wins, as in the platform's dictionaries.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "agent/appkit_services.h"
+#include "host/defaults_file.h"
 
 namespace sim {
 
@@ -101,15 +102,30 @@ std::size_t trustQueries();
 
 // --- User defaults -------------------------------------------------------------
 
-// Keeps the defaults in FILE from now on: its contents replace the store in
-// memory, and every write rewrites it atomically. A missing file reads as
-// empty; a damaged or unreadable one reads as empty too, reported once on
-// standard error. The format: the line "# halvorin-sim user defaults 1",
-// then one "KEY=true" or "KEY=false" per line.
-void useDefaultsFile(const std::string& path);
+// What became of a defaults file when the store took it up.
+struct DefaultsFileUse {
+    // The file cannot be used at all (not a regular file, unreadable, too
+    // large): the message that says why. Nothing changed.
+    std::optional<std::string> refused;
+    // It reads but does not parse: it reads as empty, and the first write
+    // keeps it aside as `keptAs`, so that nothing the user had is lost.
+    std::optional<host::DefaultsFileDamage> damage;
+    std::string keptAs;
+};
+
+// Keeps the defaults in FILE from now on (host/defaults_file.h has the
+// format): its contents replace the store in memory, and every write
+// rewrites it atomically. A missing file reads as empty and is created at
+// the first write. A file refused leaves the store as it was.
+DefaultsFileUse useDefaultsFile(const std::string& path);
+// The write to the file that failed since the last call ("cannot write
+// FILE: REASON"), if one did. The values written stay in memory.
+std::optional<std::string> takeDefaultsWriteFailure();
 // Back to an empty store in memory with no file behind it.
 void useInMemoryDefaults();
 // Another program changes a stored value: true, false, or absent (nullopt).
+// The key must be one the file can hold (host::unstorableDefaultsKey): any
+// other throws std::invalid_argument.
 void setDefault(const std::string& key, std::optional<bool> value);
 std::map<std::string, bool> defaultsSnapshot();
 

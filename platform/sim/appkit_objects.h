@@ -26,7 +26,7 @@ T* appkitObject(const void* handle, Kind kind) {
     Object* object = checkedKind(handle, kind);
     T* typed = dynamic_cast<T*>(object);
     if (typed == nullptr) {
-        std::fprintf(stderr, "sim: expected a %s, got another %s object\n", typeid(T).name(),
+        std::fprintf(stderr, "halvorin-sim: expected a %s, got another %s object\n", typeid(T).name(),
                      kindName(kind));
         std::abort();
     }

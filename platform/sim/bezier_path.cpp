@@ -48,7 +48,7 @@ void lineToPoint(NSBezierPathRef path, NSPoint point) {
     sim::BezierPath* bezier = sim::pathFrom(path);
     if (bezier->elements.empty()) {
         // The platform raises an exception here.
-        std::fprintf(stderr, "sim: lineToPoint: the path has no current point\n");
+        std::fprintf(stderr, "halvorin-sim: lineToPoint: the path has no current point\n");
         std::abort();
     }
     bezier->elements.push_back({sim::PathElement::Kind::lineTo, point});

@@ -152,7 +152,7 @@ CFRunLoopRef CFRunLoopGetMain() { return sim::handle<CFRunLoopRef>(sim::mainRunL
 
 void CFRunLoopAddSource(CFRunLoopRef runLoop, CFRunLoopSourceRef source, CFRunLoopMode mode) {
     if (sim::objectFrom(runLoop) != sim::mainRunLoopHandle()) {
-        std::fprintf(stderr, "sim: CFRunLoopAddSource on a run loop other than the main one\n");
+        std::fprintf(stderr, "halvorin-sim: CFRunLoopAddSource on a run loop other than the main one\n");
         std::abort();
     }
     auto* tapSource = sim::as<sim::TapSource>(source, sim::Kind::runLoopSource);

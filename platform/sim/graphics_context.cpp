@@ -20,7 +20,7 @@ cairo_operator_t cairoOperator(mac::NSCompositingOperation operation) {
     case mac::NSCompositingOperationClear: return CAIRO_OPERATOR_CLEAR;
     case kSourceOver: return CAIRO_OPERATOR_OVER;
     default:
-        std::fprintf(stderr, "sim: NSRectFillUsingOperation: compositing operation %lu is not supported\n",
+        std::fprintf(stderr, "halvorin-sim: NSRectFillUsingOperation: compositing operation %lu is not supported\n",
                      operation);
         std::abort();
     }

@@ -56,9 +56,21 @@ public:
     // The longest message a slot holds, in bytes.
     static constexpr std::size_t kLongestMessage = 239;
 
+    // What has been observed and not yet drained.
     const std::vector<Observation>& entries();
     std::size_t size();
     void clear();
+    // Hands every entry to `take`, in order, and forgets it: a reader that
+    // drains the journal as it goes keeps it as small as one command's
+    // observations, however long the machine runs.
+    template <class Take>
+    void drain(Take&& take) {
+        moveLogMessages();
+        for (const Observation& observation : entries_) {
+            take(observation);
+        }
+        entries_.clear();
+    }
     std::size_t lostLogMessages() const { return lost_; }
 
 private:

@@ -101,6 +101,8 @@ struct DefaultsStore {
     // The file read when it was attached was damaged: the first write keeps
     // it aside rather than overwrite what the user may want back.
     bool keepDamaged = false;
+    // The last write to the file that failed, until someone takes it.
+    std::optional<std::string> writeFailure;
 };
 
 struct MachineState {

@@ -25,7 +25,7 @@ Menu* statusMenu() {
 void appendRow(Menu* menu, MenuItem* row) {
     if (row->inMenu) {
         // AppKit raises here: a row lives in one menu at a time.
-        std::fprintf(stderr, "sim: menu item added to a menu while already in one\n");
+        std::fprintf(stderr, "halvorin-sim: menu item added to a menu while already in one\n");
         std::abort();
     }
     row->retain();

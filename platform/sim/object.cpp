@@ -130,7 +130,7 @@ void* Ledger::pushPool() {
 void Ledger::popPool(void* token) {
     const std::size_t depth = reinterpret_cast<std::size_t>(token);
     if (depth == 0 || depth > poolDepth_) {
-        std::fprintf(stderr, "sim: autorelease pool popped out of order\n");
+        std::fprintf(stderr, "halvorin-sim: autorelease pool popped out of order\n");
         std::abort();
     }
     const std::size_t mark = poolMarks_[depth - 1];
@@ -161,7 +161,7 @@ void Ledger::reclaimAll() {
 
 void abortOnWrongKind(const void* handle, Kind kind) {
     const Object* object = objectFrom(handle);
-    std::fprintf(stderr, "sim: expected a %s, got %s\n", kindName(kind),
+    std::fprintf(stderr, "halvorin-sim: expected a %s, got %s\n", kindName(kind),
                  object == nullptr ? "null" : kindName(object->kind()));
     std::abort();
 }
@@ -173,7 +173,7 @@ namespace mac {
 
 CFTypeRef CFRetain(CFTypeRef object) {
     if (object == nullptr) {
-        std::fprintf(stderr, "sim: CFRetain(NULL)\n");
+        std::fprintf(stderr, "halvorin-sim: CFRetain(NULL)\n");
         std::abort();
     }
     sim::objectFrom(object)->retain();
@@ -182,7 +182,7 @@ CFTypeRef CFRetain(CFTypeRef object) {
 
 void CFRelease(CFTypeRef object) {
     if (object == nullptr) {
-        std::fprintf(stderr, "sim: CFRelease(NULL)\n");
+        std::fprintf(stderr, "halvorin-sim: CFRelease(NULL)\n");
         std::abort();
     }
     // While a process's objects are reclaimed, one being destroyed may drop

@@ -131,7 +131,7 @@ CharacterSet::CharacterSet(std::string_view pattern) : Object(Kind::characterSet
                                                                     static_cast<int32_t>(pattern.size()))),
                       status);
     if (U_FAILURE(status)) {
-        std::fprintf(stderr, "sim: invalid character set pattern %.*s: %s\n",
+        std::fprintf(stderr, "halvorin-sim: invalid character set pattern %.*s: %s\n",
                      static_cast<int>(pattern.size()), pattern.data(), u_errorName(status));
         std::abort();
     }
@@ -317,7 +317,7 @@ NSStringRef lowercaseString(NSStringRef string) {
         needed = u_strToLower(reinterpret_cast<UChar*>(lowered.data()), needed, source, size, "", &status);
     }
     if (U_FAILURE(status)) {
-        std::fprintf(stderr, "sim: lower-casing failed: %s\n", u_errorName(status));
+        std::fprintf(stderr, "halvorin-sim: lower-casing failed: %s\n", u_errorName(status));
         std::abort();
     }
     lowered.resize(static_cast<std::size_t>(needed));
@@ -376,7 +376,7 @@ NSStringRef substringFromIndex(NSStringRef string, NSUInteger index) {
     const std::u16string& text = textOf(string);
     if (index > text.size()) {
         // The platform raises a range exception here: a programming fault.
-        std::fprintf(stderr, "sim: substringFromIndex: index %lu beyond length %zu\n", index, text.size());
+        std::fprintf(stderr, "halvorin-sim: substringFromIndex: index %lu beyond length %zu\n", index, text.size());
         std::abort();
     }
     if (index == 0) {

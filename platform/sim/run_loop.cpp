@@ -18,7 +18,7 @@ namespace sim {
 
 namespace {
 
-constexpr Ticks kNever = std::numeric_limits<Ticks>::max();
+constexpr Ticks kNever = kEndOfClock;
 constexpr double kTicksPerSecond = 1e9;
 
 // a + b, held at the end of the range rather than wrapping round.
@@ -61,7 +61,7 @@ ModeSet modeSetFromName(mac::NSStringRef name) {
     if (text == "NSEventTrackingRunLoopMode") {
         return ModeSet::eventTrackingOnly;
     }
-    std::fprintf(stderr, "sim: unknown run-loop mode \"%s\"\n", text.c_str());
+    std::fprintf(stderr, "halvorin-sim: unknown run-loop mode \"%s\"\n", text.c_str());
     std::abort();
 }
 
@@ -176,8 +176,13 @@ void RunLoop::fire(RunLoopTimer* timer) {
 }
 
 void RunLoop::advance(double seconds) {
+    const Ticks ticks = ticksFromSeconds(seconds);
+    advanceTicks(ticks < ticksLeft() ? ticks : ticksLeft());
+}
+
+void RunLoop::advanceTicks(Ticks ticks) {
     Ticks& clock = machineState().clock;
-    const Ticks end = later(clock, ticksFromSeconds(seconds));
+    const Ticks end = later(clock, ticks);
     while (RunLoopTimer* timer = earliestDue(end)) {
         clock = std::max(clock, timer->fireTime_);
         fire(timer);

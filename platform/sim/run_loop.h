@@ -35,6 +35,9 @@ ModeSet modeSetFromName(mac::NSStringRef name);
 // add up to 0.9999999999999999 s and miss the timer due at 1 s; whole
 // nanoseconds add up exactly.
 using Ticks = std::int64_t;
+// The clock's last moment, 2^63 - 1 ns (about 292 years) after boot. A
+// timer that would fall due later never fires; time cannot pass beyond it.
+inline constexpr Ticks kEndOfClock = INT64_MAX;
 // The nearest whole nanosecond; beyond the range of Ticks, its end.
 Ticks ticksFromSeconds(double seconds);
 double secondsFromTicks(Ticks ticks);
@@ -91,7 +94,13 @@ public:
     // Virtual time: lets `seconds` pass, firing every timer of the current
     // mode that falls due, in order of due time, one due at the very end
     // included. A repeating timer scheduled at T fires at T+i, T+2i, ...
+    // Time beyond the end of the clock does not pass: the clock stops there.
     void advance(double seconds);
+    // The same for a whole number of nanoseconds, which must not carry the
+    // clock past its end (ticksLeft).
+    void advanceTicks(Ticks ticks);
+    // How far the clock can still go.
+    Ticks ticksLeft() const { return kEndOfClock - nowTicks(); }
     // Real time: sets the clock to `now` and fires what has fallen due.
     void fireDue(double now);
     // The earliest due time of a timer served in the current mode, or a

@@ -14,7 +14,7 @@ NSStringRef stringByAppendingString(NSStringRef string, NSStringRef other) {
     }
     if (other == nullptr) {
         // The platform raises an invalid-argument exception here.
-        std::fprintf(stderr, "sim: stringByAppendingString: with a nil argument\n");
+        std::fprintf(stderr, "halvorin-sim: stringByAppendingString: with a nil argument\n");
         std::abort();
     }
     // Sized once: `a + b` would copy `a` and then grow the copy.

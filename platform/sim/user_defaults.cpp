@@ -2,27 +2,24 @@
 // memory, optionally kept in a file so that they survive from one run of the
 // simulator to the next; and domains of their own (suites), in memory only.
 //
-// The file is text: the header line below, then one "KEY=true" or
-// "KEY=false" per line, keys in sorted order. It is replaced as a whole on
-// every write, through a temporary file in the same directory that is
-// flushed to disk before it is renamed over the old one, so that whenever
-// the process is killed the file holds either the old or the new values.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+// The file (host/defaults_file.h) is replaced as a whole on every write,
+// through a temporary file in the same directory that is flushed to disk
+// before it is renamed over the old one, so that whenever the process is
+// killed the file holds either the old or the new values.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include <unicode/uchar.h>
 
 #include "host/atomic_file.h"
+#include "host/defaults_file.h"
 #include "platform/sim/appkit_objects.h"
 #include "platform/sim/journal.h"
 #include "platform/sim/machine_state.h"
@@ -34,7 +31,8 @@ namespace sim {
 
 namespace {
 
-constexpr const char* kHeader = "# halvorin-sim user defaults 1";
+// What a damaged file is kept as, beside it, at the first write.
+constexpr const char* kDamagedSuffix = ".damaged";
 
 class UserDefaults final : public Object {
 public:
@@ -50,108 +48,45 @@ private:
 
 DefaultsStore& store() { return machineState().defaults; }
 
-// Why a key cannot be written as a line of the file, or null if it can.
-const char* unstorableKey(const std::string& key) {
-    if (key.empty()) {
-        return "the key is empty";
-    }
-    if (key.find_first_of("=\n\r") != std::string::npos) {
-        return "the key holds \"=\" or a line break";
-    }
-    return nullptr;
-}
-
-// Parses the file's text; on failure says which line and what is wrong.
-std::optional<std::map<std::string, bool>> parse(const std::string& text, std::string& error) {
-    std::map<std::string, bool> values;
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        if (number == 1) {
-            if (line != kHeader) {
-                error = "line 1: expected the header \"" + std::string(kHeader) + "\"";
-                return std::nullopt;
-            }
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        const std::string value = equals == std::string::npos ? "" : line.substr(equals + 1);
-        if (equals == std::string::npos || equals == 0 || (value != "true" && value != "false")) {
-            error = "line " + std::to_string(number) + ": expected KEY=true or KEY=false";
-            return std::nullopt;
-        }
-        if (!values.emplace(line.substr(0, equals), value == "true").second) {
-            error = "line " + std::to_string(number) + ": the key \"" + line.substr(0, equals) +
-                    "\" appears twice";
-            return std::nullopt;
-        }
-    }
-    if (number == 0) {
-        error = "the file is empty";
-        return std::nullopt;
-    }
-    return values;
-}
-
-std::map<std::string, bool> load(const std::string& path, bool& damaged) {
-    damaged = false;
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0 && errno == ENOENT) {
-        return {};  // nothing stored yet
-    }
-    std::string text;
+// The name the first write will keep a damaged file under: the first free
+// one beside the link's target, as host::replaceFileAtomically picks it.
+std::string asideName(const std::string& path) {
+    std::string target;
     std::string error;
-    if (fd < 0) {
-        error = std::string("cannot open it (") + std::strerror(errno) + ")";
-    } else {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                text.append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0) {
-                break;
-            } else if (errno != EINTR) {
-                error = std::string("cannot read it (") + std::strerror(errno) + ")";
-                break;
-            }
-        }
-        ::close(fd);
-        if (error.empty()) {
-            if (auto values = parse(text, error)) {
-                return *values;
-            }
-            // Only a file that could be read is kept aside: it is the one
-            // that holds something a user may want back.
-            damaged = true;
+    if (!host::linkTarget(path, target, error)) {
+        target = path;
+    }
+    const std::string base = target + kDamagedSuffix;
+    for (int number = 0;; ++number) {
+        const std::string name = number == 0 ? base : base + "." + std::to_string(number);
+        std::error_code code;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(name, code)) || number == 9999) {
+            return name;
         }
     }
-    std::fprintf(stderr, "sim: defaults file %s: %s; reading it as empty%s\n", path.c_str(),
-                 error.c_str(), damaged ? (" (the next write keeps it as " + path + ".damaged)").c_str() : "");
-    return {};
 }
 
-// Replaces the file with the whole store; on failure the old file stays as
-// it was and the reason is reported.
+// Replaces the file with the whole store. A failure leaves the file as it
+// was and is kept for the machine to take (takeDefaultsWriteFailure).
 void save() {
     DefaultsStore& s = store();
     if (!s.path) {
         return;
     }
     const std::string& path = *s.path;
-    std::string text = std::string(kHeader) + "\n";
     for (const auto& [key, value] : s.values) {
-        if (unstorableKey(key) == nullptr) {
-            text += key + (value ? "=true\n" : "=false\n");
+        // Only the agent's own writes can get here with such a key: nothing
+        // else lets one in.
+        if (const char* why = host::unstorableDefaultsKey(key)) {
+            s.writeFailure = "cannot write " + path + ": the key \"" + key + "\" cannot be a line of it (" + why + ")";
+            return;
         }
     }
     // A damaged file that was read as empty is kept beside the new one.
     std::string error;
-    if (!host::replaceFileAtomically(path, text, error, s.keepDamaged ? path + ".damaged" : std::string())) {
-        std::fprintf(stderr, "sim: defaults file %s: cannot write it (%s); the values stay for this run only\n",
-                     path.c_str(), error.c_str());
+    if (!host::replaceFileAtomically(path, host::defaultsFileText(s.values), error,
+                                     s.keepDamaged ? kDamagedSuffix : std::string())) {
+        s.writeFailure = "cannot write " + path + ": " + error;
         return;
     }
     s.keepDamaged = false;
@@ -214,7 +149,7 @@ const UserDefaults* defaultsFrom(mac::NSUserDefaultsRef defaults) {
 std::map<std::string, DefaultsDomainValue>& suiteDomain(mac::NSUserDefaultsRef defaults, const char* operation) {
     const UserDefaults* object = defaultsFrom(defaults);
     if (!object->suite()) {
-        std::fprintf(stderr, "sim: %s on the standard user defaults, which hold booleans only\n", operation);
+        std::fprintf(stderr, "halvorin-sim: %s on the standard user defaults, which hold booleans only\n", operation);
         std::abort();
     }
     return store().domains[*object->suite()];
@@ -222,18 +157,37 @@ std::map<std::string, DefaultsDomainValue>& suiteDomain(mac::NSUserDefaultsRef d
 
 }  // namespace
 
-void useDefaultsFile(const std::string& path) {
+DefaultsFileUse useDefaultsFile(const std::string& path) {
+    DefaultsFileUse use;
+    const host::DefaultsFileRead read = host::readDefaultsFile(path);
+    if (read.outcome == host::DefaultsFileRead::Outcome::refused) {
+        use.refused = read.problem;
+        return use;
+    }
     DefaultsStore& s = store();
-    bool damaged = false;
-    s.values = load(path, damaged);
+    s = DefaultsStore{};
     s.path = path;
-    s.keepDamaged = damaged;
+    if (read.outcome == host::DefaultsFileRead::Outcome::read) {
+        auto parsed = host::parseDefaultsFile(read.text);
+        if (auto* values = std::get_if<host::DefaultsValues>(&parsed)) {
+            s.values = std::move(*values);
+        } else {
+            // Only a file that could be read is kept aside: it is the one
+            // that holds something a user may want back.
+            use.damage = std::get<host::DefaultsFileDamage>(std::move(parsed));
+            use.keptAs = asideName(path);
+            s.keepDamaged = true;
+        }
+    }
+    return use;
 }
+
+std::optional<std::string> takeDefaultsWriteFailure() { return std::exchange(store().writeFailure, std::nullopt); }
 
 void useInMemoryDefaults() { store() = DefaultsStore{}; }
 
 void setDefault(const std::string& key, std::optional<bool> value) {
-    if (const char* why = unstorableKey(key)) {
+    if (const char* why = host::unstorableDefaultsKey(key)) {
         throw std::invalid_argument("defaults key \"" + key + "\" cannot be stored: " + why);
     }
     DefaultsStore& s = store();
@@ -295,7 +249,7 @@ void setObjectForKey(mac::NSUserDefaultsRef defaults, mac::NSObjectRef value, ma
             return;
         }
     }
-    std::fprintf(stderr, "sim: setObject:forKey: with a %s, which the simulated defaults do not hold\n",
+    std::fprintf(stderr, "halvorin-sim: setObject:forKey: with a %s, which the simulated defaults do not hold\n",
                  kindName(object->kind()));
     std::abort();
 }
@@ -340,9 +294,6 @@ void setBool(NSUserDefaultsRef defaults, bool value, NSStringRef key) {
     }
     const std::string name = sim::keyOf(key);
     sim::store().values[name] = value;
-    if (const char* why = sim::unstorableKey(name)) {
-        std::fprintf(stderr, "sim: defaults key \"%s\" is kept for this run only: %s\n", name.c_str(), why);
-    }
     sim::save();
     sim::Observation written{sim::Observation::What::defaultsWritten, {}, {},
                              name + (value ? "=true" : "=false"), 0};

@@ -140,7 +140,7 @@ void deliverDeviceEvent(std::uint32_t type, std::uint64_t sender, std::int64_t b
 void disableTaps(std::uint32_t notification) {
     if (notification != mac::kCGEventTapDisabledByTimeout &&
         notification != mac::kCGEventTapDisabledByUserInput) {
-        std::fprintf(stderr, "sim: 0x%X is not a tap-disabled notification\n", notification);
+        std::fprintf(stderr, "halvorin-sim: 0x%X is not a tap-disabled notification\n", notification);
         std::abort();
     }
     TapWalk walk(mac::kCGHIDEventTap);

@@ -1,5 +1,8 @@
 #include "simulator/machine/agent_process.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <csignal>
 
 #include "agent/agent_main.h"
@@ -9,9 +12,33 @@
 
 namespace simulator::machine {
 
+namespace {
+
+sigset_t outsideSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int number : host::kOutsideSignals) {
+        sigaddset(&set, number);
+    }
+    return set;
+}
+
+}  // namespace
+
 AgentProcess::~AgentProcess() { stop(); }
 
+void AgentProcess::swapDispositions(const Dispositions& next, Dispositions& previous) {
+    for (std::size_t i = 0; i < std::size(host::kOutsideSignals); ++i) {
+        ::sigaction(host::kOutsideSignals[i], &next[i], &previous[i]);
+    }
+}
+
 void AgentProcess::launch() {
+    if (signals_ == Signals::onlyWhenRaised) {
+        for (std::size_t i = 0; i < std::size(host::kOutsideSignals); ++i) {
+            ::sigaction(host::kOutsideSignals[i], nullptr, &world_[i]);
+        }
+    }
     resetAgentProcessState();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -22,11 +49,40 @@ void AgentProcess::launch() {
     }
     running_ = true;
     sim::setMainLoopDriver([this] { return driverStep(); });
+    // The new thread inherits the mask.
+    const sigset_t blocked = outsideSignals();
+    sigset_t mask;
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &mask);
     thread_ = std::thread([this] { body(); });
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     std::unique_lock<std::mutex> lock(mutex_);
     waitForWorld(lock);
     lock.unlock();
+    if (signals_ == Signals::onlyWhenRaised) {
+        // What main installed is the process's; the world's go back.
+        swapDispositions(world_, process_);
+    }
     reapIfEnded();
+}
+
+void AgentProcess::raise(int signal) {
+    perform([this, signal] {
+        Dispositions world{};
+        if (signals_ == Signals::onlyWhenRaised) {
+            swapDispositions(process_, world);
+        }
+        sigset_t just;
+        sigemptyset(&just);
+        sigaddset(&just, signal);
+        ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+        // A real signal, on the agent's own thread: its handler runs here
+        // before raise returns, just as it would in the agent's process.
+        std::raise(signal);
+        ::pthread_sigmask(SIG_BLOCK, &just, nullptr);
+        if (signals_ == Signals::onlyWhenRaised) {
+            swapDispositions(world, process_);
+        }
+    });
 }
 
 void AgentProcess::body() {
@@ -110,9 +166,9 @@ void AgentProcess::reapIfEnded() {
     thread_.join();
     running_ = false;
     sim::setMainLoopDriver({});
-    // A process's signal handlers end with it.
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    // On virtual time the world's handlers are in place already; on real
+    // time the simulator's process ends with the agent's, whose handlers
+    // stay until then, as a real process's do while it exits.
     if (endInspector_) {
         endInspector_();
     }

@@ -9,18 +9,37 @@
 // runs on both sides at once, so a run is as deterministic as the scenario.
 #pragma once
 
+#include <signal.h>
+
 #include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
 
+#include "host/noted_signals.h"
 
 namespace simulator::machine {
 
 class AgentProcess {
 public:
-    AgentProcess() = default;
+    // How the handlers the agent installs for its signals meet the
+    // simulator's own. Either way the agent's thread blocks the signals
+    // sent from outside (host::kOutsideSignals), so that they land on the
+    // world's thread, where the simulator waits for them.
+    enum class Signals {
+        // Virtual time: the agent's handlers are in place only while the
+        // `signal` command raises a signal for it; the rest of the time the
+        // world's (what was in place before the launch) are, so that a
+        // signal sent from outside is the simulator's to act on.
+        onlyWhenRaised,
+        // Real time: the simulator's process is the agent's, and its
+        // handlers are the process's from its launch to the simulator's end.
+        processWide,
+    };
+
+    explicit AgentProcess(Signals signals) : signals_(signals) {}
     AgentProcess(const AgentProcess&) = delete;
     AgentProcess& operator=(const AgentProcess&) = delete;
     // A process still running is stopped, as switching the machine off does.
@@ -36,6 +55,10 @@ public:
     // ended during it. Call only while running.
     void perform(std::function<void()> work);
 
+    // Delivers `signal` to the running process, on its main thread, with
+    // its own handler in place, as one step of the outside world.
+    void raise(int signal);
+
     // Ends a running process without its termination sequence.
     void stop();
 
@@ -50,6 +73,14 @@ private:
     bool driverStep();
     void waitForWorld(std::unique_lock<std::mutex>& lock);
     void reapIfEnded();
+    // Puts one set of dispositions of the outside signals in place, keeping
+    // what was there in `previous`.
+    using Dispositions = struct sigaction[std::size(host::kOutsideSignals)];
+    static void swapDispositions(const Dispositions& next, Dispositions& previous);
+
+    Signals signals_;
+    Dispositions world_{};
+    Dispositions process_{};
 
     std::thread thread_;
     std::mutex mutex_;

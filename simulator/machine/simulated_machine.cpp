@@ -1,8 +1,11 @@
 #include "simulator/machine/simulated_machine.h"
 
+#include <algorithm>
 #include <csignal>
 #include <limits>
 #include <variant>
+
+#include "host/noted_signals.h"
 
 #include "engine/quartz_event_services.h"
 #include "platform/sim/appkit_control.h"
@@ -17,6 +20,7 @@
 #include "platform/sim/window_server.h"
 #include "simulator/machine/process_start.h"
 #include "simulator/machine/transcript_format.h"
+#include "simulator/scenario/text_escape.h"
 
 namespace simulator::machine {
 
@@ -26,6 +30,21 @@ namespace {
 
 // A scenario cannot describe a chain the registry has no room for.
 static_assert(kMaximumDepth == sim::DeviceSetup::kMaxDepth);
+
+// A long wait passes in slices of this much virtual time, and between two
+// the machine looks whether the simulator has been asked to stop. Slicing
+// changes nothing else: every timer fires at its time, in the same order.
+constexpr sim::Ticks kWaitSlice = 10'000'000'000'000;  // 10 000 s
+
+// The line on standard error for a defaults file that reads as damaged.
+std::string damageNotice(const std::string& path, const host::DefaultsFileDamage& damage,
+                         const std::string& keptAs) {
+    std::string where = damage.line == 0 ? "" : "line " + std::to_string(damage.line) + ": ";
+    std::string what = damage.problem;
+    if (damage.key) what += " (" + keyText(*damage.key) + ")";
+    return "defaults file " + escapedLineText(path) + ": " + where + escapedLineText(what) +
+           "; reading it as empty (the next write keeps it as " + escapedLineText(keptAs) + ")";
+}
 
 std::optional<std::string> propertyValue(const Property& property, sim::PropertyValue& out) {
     const Value& value = property.value;
@@ -133,14 +152,25 @@ TapState shownTapState() {
 
 }  // namespace
 
-SimulatedMachine::SimulatedMachine(TimeMode time, const std::optional<std::string>& defaultsFile)
-    : time_(time), boot_(std::chrono::steady_clock::now()) {
+SimulatedMachine::SimulatedMachine(TimeMode time)
+    : time_(time),
+      boot_(std::chrono::steady_clock::now()),
+      process_(time == TimeMode::realTime ? AgentProcess::Signals::processWide
+                                          : AgentProcess::Signals::onlyWhenRaised) {
     // Whatever an earlier machine in this run left behind goes.
     sim::bootMachine();
     resetAgentProcessState();
-    if (defaultsFile) {
-        sim::useDefaultsFile(*defaultsFile);
+}
+
+std::optional<std::string> SimulatedMachine::keepDefaultsIn(const std::string& path) {
+    const sim::DefaultsFileUse use = sim::useDefaultsFile(path);
+    if (use.refused) {
+        return use.refused;
     }
+    if (use.damage) {
+        notices_.push_back(damageNotice(path, *use.damage, use.keptAs));
+    }
+    return std::nullopt;
 }
 
 SimulatedMachine::~SimulatedMachine() {
@@ -168,9 +198,32 @@ void SimulatedMachine::syncClock() {
 }
 
 void SimulatedMachine::drainJournal(TranscriptSink& transcript) {
-    const std::vector<sim::Observation>& entries = sim::Journal::instance().entries();
-    for (; journalSeen_ < entries.size(); ++journalSeen_) {
-        transcript.add(observationLine(entries[journalSeen_]));
+    sim::Journal::instance().drain([&](const sim::Observation& observation) {
+        if (observationInspector_) {
+            observationInspector_(observation);
+        }
+        transcript.add(observationLine(observation));
+    });
+}
+
+std::optional<std::string> SimulatedMachine::wait(double seconds) {
+    const sim::Ticks ticks = sim::ticksFromSeconds(seconds);
+    if (ticks > sim::RunLoop::main().ticksLeft()) {
+        return "the wait would run past the end of the simulated clock (2^63 ns, about 292 years after boot)";
+    }
+    for (sim::Ticks left = ticks;;) {
+        const sim::Ticks slice = std::min(left, kWaitSlice);
+        const sim::Ticks end = sim::RunLoop::main().nowTicks() + slice;
+        onMainThread([slice] { sim::RunLoop::main().advanceTicks(slice); });
+        // A process that ended inside the slice stopped its clock there; the
+        // machine's time goes on to the end all the same.
+        if (const sim::Ticks behind = end - sim::RunLoop::main().nowTicks(); behind > 0) {
+            sim::RunLoop::main().advanceTicks(behind);
+        }
+        left -= slice;
+        if (left == 0 || host::notedSignal() != 0) {
+            return std::nullopt;
+        }
     }
 }
 
@@ -245,17 +298,11 @@ struct SimulatedMachine::Visit {
         if (!machine.process_.running()) {
             return "no agent is running";
         }
-        const int number = command.which == SendSignal::Which::term ? SIGTERM : SIGINT;
-        // A real signal, delivered to the agent's own thread, where its
-        // handler runs just as it would in the agent's process.
-        machine.process_.perform([number] { std::raise(number); });
+        machine.process_.raise(command.which == SendSignal::Which::term ? SIGTERM : SIGINT);
         return std::nullopt;
     }
 
-    std::optional<std::string> operator()(const Wait& command) const {
-        machine.onMainThread([&] { sim::RunLoop::main().advance(command.seconds); });
-        return std::nullopt;
-    }
+    std::optional<std::string> operator()(const Wait& command) const { return machine.wait(command.seconds); }
 
     std::optional<std::string> operator()(const Menu& command) const {
         if (!machine.process_.running()) {
@@ -327,6 +374,11 @@ std::optional<std::string> SimulatedMachine::execute(const Command& command, Tra
     syncClock();
     std::optional<std::string> failure = std::visit(Visit{*this, transcript}, command);
     drainJournal(transcript);
+    // A write of the defaults file that failed stops the run at the command
+    // that wrote, after what it did.
+    if (std::optional<std::string> writeFailure = sim::takeDefaultsWriteFailure(); writeFailure && !failure) {
+        failure = escapedLineText(*writeFailure);
+    }
     return failure;
 }
 

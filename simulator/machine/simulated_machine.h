@@ -4,8 +4,13 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/sim/journal.h"
 #include "simulator/machine.h"
 #include "simulator/machine/agent_process.h"
 
@@ -13,18 +18,30 @@ namespace simulator::machine {
 
 class SimulatedMachine final : public Machine {
 public:
-    // The machine as at boot, its defaults kept in `defaultsFile` or, with
-    // none, in memory.
-    SimulatedMachine(TimeMode time, const std::optional<std::string>& defaultsFile);
+    // The machine as at boot, its defaults in memory.
+    explicit SimulatedMachine(TimeMode time);
     ~SimulatedMachine() override;
+
+    // Keeps the defaults in `path` from now on (Platform::newMachine).
+    // Returns why the file cannot be used, and then nothing changed; a file
+    // that reads as damaged is a notice.
+    std::optional<std::string> keepDefaultsIn(const std::string& path);
 
     std::optional<std::string> execute(const scenario::Command& command, TranscriptSink& transcript) override;
     bool agentRunning() const override { return process_.running(); }
     std::optional<std::chrono::steady_clock::time_point> nextTimerDue() const override;
     void runDueTimers(TranscriptSink& transcript) override;
+    std::vector<std::string> takeNotices() override { return std::exchange(notices_, {}); }
 
     // See AgentProcess::setEndInspector.
     void setProcessEndInspector(std::function<void()> inspect) { process_.setEndInspector(std::move(inspect)); }
+
+    // Called with every observation of the journal as it goes into the
+    // transcript, for harnesses that compare observations themselves: the
+    // journal keeps nothing once it has been drained.
+    void setObservationInspector(std::function<void(const sim::Observation&)> inspect) {
+        observationInspector_ = std::move(inspect);
+    }
 
 private:
     struct Visit;
@@ -34,11 +51,13 @@ private:
     void drainJournal(TranscriptSink& transcript);
     void syncClock();
     double secondsSinceBoot() const;
+    std::optional<std::string> wait(double seconds);
 
     TimeMode time_;
     std::chrono::steady_clock::time_point boot_;
     AgentProcess process_;
-    std::size_t journalSeen_ = 0;
+    std::vector<std::string> notices_;
+    std::function<void(const sim::Observation&)> observationInspector_;
 };
 
 }  // namespace simulator::machine

@@ -22,8 +22,15 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 class SimulatedPlatform final : public Platform {
 public:
     std::unique_ptr<Machine> newMachine(TimeMode time, const std::optional<std::string>& defaultsFile,
-                                        std::string&) override {
-        return std::make_unique<SimulatedMachine>(time, defaultsFile);
+                                        std::string& error) override {
+        auto machine = std::make_unique<SimulatedMachine>(time);
+        if (defaultsFile) {
+            if (auto refused = machine->keepDefaultsIn(*defaultsFile)) {
+                error = *refused;
+                return nullptr;
+            }
+        }
+        return machine;
     }
 
     std::optional<std::vector<std::uint8_t>> statusIconPNG(bool active, int scale, std::string& error) override {

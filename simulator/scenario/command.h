@@ -101,7 +101,13 @@ struct SendSignal {
     bool operator==(const SendSignal&) const = default;
 };
 
-// `wait SECONDS`
+// The longest single wait, in seconds (about eleven and a half days). The
+// agent's status timer fires every second of it, and every firing is run,
+// so a wait costs time in proportion to its length: this one runs in about
+// a fifth of a second.
+inline constexpr std::uint64_t kLongestWait = 1'000'000;
+
+// `wait SECONDS`: 0 to kLongestWait.
 struct Wait {
     double seconds = 0.0;
     bool operator==(const Wait&) const = default;
@@ -110,8 +116,10 @@ struct Wait {
 // The rows of the status menu, by number.
 inline constexpr int kRowState = 1;
 inline constexpr int kRowDescription = 2;
+inline constexpr int kRowFirstSeparator = 3;
 inline constexpr int kRowToggle = 4;
 inline constexpr int kRowSettings = 5;
+inline constexpr int kRowSecondSeparator = 6;
 inline constexpr int kRowQuit = 7;
 inline constexpr int kRowCount = 7;
 
@@ -119,7 +127,7 @@ inline constexpr int kRowCount = 7;
 struct Menu {
     enum class Action { open, close, choose };
     Action action = Action::open;
-    int row = 0;  // choose: 1 to 7
+    int row = 0;  // choose: 1 to 7, not a separator
     bool operator==(const Menu&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/defaults_file.h"
 #include "simulator/scenario/number.h"
 #include "simulator/scenario/syntax_error.h"
 #include "simulator/scenario/text_escape.h"
@@ -157,6 +158,10 @@ Command parseDefaults(Arguments& arguments) {
     if (key.quoted ? key.text.empty() : !isBareWord(key.text)) {
         arguments.fail("bad key " + describe(key) + " (a bare word, or a quoted string for any other key)");
     }
+    // The store keeps its defaults as lines of a file.
+    if (const char* why = host::unstorableDefaultsKey(key.text)) {
+        arguments.fail("the key " + describe(key) + " cannot be stored: " + why);
+    }
     SetDefault command{key.text, std::nullopt};
     const Atom& value = *argument.value;
     if (value.quoted || (value.text != "true" && value.text != "false" && value.text != "absent")) {
@@ -219,6 +224,9 @@ Command parseMenu(Arguments& arguments) {
                 row = toUnsigned(*text, "row");
             } catch (const SyntaxError&) {
                 row = 0;
+            }
+            if (row == kRowFirstSeparator || row == kRowSecondSeparator) {
+                arguments.fail("row " + word + " is a separator, which cannot be chosen");
             }
             if (row >= 1 && row <= static_cast<std::uint64_t>(kRowCount)) {
                 menu.action = Menu::Action::choose;
@@ -360,6 +368,10 @@ Command parseWait(Arguments& arguments) {
     const NumberText seconds = positionalNumber(arguments, "SECONDS");
     if (seconds.negative) arguments.fail("cannot wait a negative time (" + std::string(seconds.spelling) + ")");
     Wait wait{toDouble(seconds, "SECONDS")};
+    if (!(wait.seconds <= static_cast<double>(kLongestWait))) {
+        arguments.fail("cannot wait more than " + std::to_string(kLongestWait) + " seconds at once, not " +
+                       std::string(seconds.spelling));
+    }
     arguments.finish();
     return wait;
 }

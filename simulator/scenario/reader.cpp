@@ -86,9 +86,9 @@ std::variant<Scenario, Diagnostic> readScenario(std::string name, std::string_vi
     return scenario;
 }
 
-IncrementalReader::Line IncrementalReader::feed(std::string_view line) {
+IncrementalReader::Line IncrementalReader::feed(std::string_view line, bool ended) {
     ++number_;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     Line result;
     try {
         LineOutcome outcome = readLine(line, number_, sawCommand_);
@@ -100,6 +100,35 @@ IncrementalReader::Line IncrementalReader::feed(std::string_view line) {
         result.error = Diagnostic{name_, number_, messageText(error)};
     }
     return result;
+}
+
+std::optional<LineSplitter::Piece> LineSplitter::next() {
+    const std::size_t newline = buffer_.find('\n', start_);
+    if (newline == std::string::npos) {
+        // Room for a CR LF line end after the longest line.
+        if (buffer_.size() - start_ <= kMaximumLineLength + 1) {
+            // What has been handed out goes, so the buffer holds one line.
+            buffer_.erase(0, start_);
+            start_ = 0;
+            return std::nullopt;
+        }
+        Piece cut{buffer_.substr(start_, kMaximumLineLength + 2), false};
+        buffer_.clear();
+        start_ = 0;
+        return cut;
+    }
+    Piece line{buffer_.substr(start_, newline - start_), true};
+    start_ = newline + 1;
+    return line;
+}
+
+std::optional<LineSplitter::Piece> LineSplitter::rest() {
+    if (auto line = next()) return line;
+    if (start_ == buffer_.size()) return std::nullopt;
+    Piece last{buffer_.substr(start_), false};
+    buffer_.clear();
+    start_ = 0;
+    return last;
 }
 
 }  // namespace simulator::scenario

@@ -39,8 +39,9 @@ struct Scenario {
 // whole text has been read.
 std::variant<Scenario, Diagnostic> readScenario(std::string name, std::string_view bytes);
 
-// Reads a scenario one line at a time, for commands that arrive while the
-// simulation runs.
+// Reads a scenario one line at a time, as readScenario reads the whole, for
+// commands that arrive while the simulation runs and for scenarios too long
+// to hold: it keeps nothing but its place.
 class IncrementalReader {
 public:
     explicit IncrementalReader(std::string name) : name_(std::move(name)) {}
@@ -49,13 +50,39 @@ public:
         std::optional<ScenarioCommand> command;  // a command line
         std::optional<Diagnostic> error;
     };
-    // One line, without its '\n' (a trailing '\r' is dropped).
-    Line feed(std::string_view line);
+    // One line, without its '\n'; `ended` says whether one followed it (a
+    // last line may have none). A '\r' before the '\n' is the CR LF line end
+    // and is dropped; anywhere else it is an error, as it is for
+    // readScenario.
+    Line feed(std::string_view line, bool ended = true);
 
 private:
     std::string name_;
     std::size_t number_ = 0;
     bool sawCommand_ = false;
+};
+
+// Cuts bytes that arrive in pieces into lines, as readScenario cuts a whole
+// text, holding no more than one line. A line that grows past
+// kMaximumLineLength before its end arrives comes out at once, cut just past
+// that length, so that the reader refuses it without the rest of it ever
+// being held.
+class LineSplitter {
+public:
+    struct Piece {
+        std::string text;  // without its '\n'
+        bool ended = true;  // a '\n' followed it
+    };
+    void append(std::string_view bytes) { buffer_.append(bytes); }
+    // The next line that is whole (or too long), if any.
+    std::optional<Piece> next();
+    // At the end of the input: what is left, as a last line without a line
+    // end, if anything is.
+    std::optional<Piece> rest();
+
+private:
+    std::string buffer_;
+    std::size_t start_ = 0;
 };
 
 }  // namespace simulator::scenario

@@ -106,12 +106,13 @@ protected:
     }
     // A later run of the simulator with the same file: nothing in memory
     // survives, only what the file holds.
-    void restart() {
+    sim::DefaultsFileUse restart() {
         endProcess();
         sim::useInMemoryDefaults();
-        sim::useDefaultsFile(path);
+        const sim::DefaultsFileUse use = sim::useDefaultsFile(path);
         clearJournal();
         launch();
+        return use;
     }
     std::string directory;
     std::string path;
@@ -131,10 +132,9 @@ TEST_F(StoredChoice, SurvivesARestartThroughTheFile) {
 
 TEST_F(StoredChoice, DamagedFileStartsWithRemappingOn) {
     std::ofstream(path) << "remappingDisabled=true\n";  // no header: not ours
-    ::testing::internal::CaptureStderr();
-    restart();
-    const std::string report = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+    const sim::DefaultsFileUse use = restart();
+    ASSERT_TRUE(use.damage);
+    EXPECT_EQ(use.damage->line, 1u);
     EXPECT_TRUE(delegate().enabled());
     EXPECT_EQ(journal("prompt"), std::vector<std::string>{"prompt"});
 }

@@ -11,7 +11,7 @@
 #include "appicon/app_icon.h"
 #include "appicon/iconset.h"
 #include "platform/sim/faults.h"
-#include "tests/appicon/temporary_directory.h"
+#include "tests/support/temporary_directory.h"
 #include "tests/icon/icon_test_support.h"
 
 namespace halvorin::testing {

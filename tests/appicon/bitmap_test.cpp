@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/bitmap.h"
-#include "tests/appicon/temporary_directory.h"
+#include "tests/support/temporary_directory.h"
 #include "tests/icon/icon_test_support.h"
 
 namespace halvorin::testing {

@@ -172,7 +172,7 @@ void AgentModel::chooseRow(int row) {
         break;
     case 5: seen_.push_back(observation(sim::Observation::What::urlOpened, kSettingsURL)); break;
     case 7: terminate(); break;
-    default: break;  // the state and description rows and the separators do nothing
+    default: break;  // the state and description rows do nothing
     }
 }
 

@@ -8,20 +8,29 @@ must read the last value the killed run announced, or the one write after
 it that a kill can catch before its announcement: the old or the new value,
 never anything else and never an error. Then the file is cut short at every length
 and filled with garbage: a file that still reads is read; one that does not
-is reported, read as empty and left as it was, and the next write keeps it
-aside as FILE.damaged.
+is reported (escaped: no control character reaches the terminal), read as
+empty and left as it was, and the next write keeps it aside as FILE.damaged,
+or under the next free FILE.damaged.N when that name is taken. A run killed
+while it keeps a damaged file aside leaves the file whole and the damaged
+one somewhere. Kills leave at most one temporary file behind, the one the
+next write takes over. A file that cannot be read, or is a device node, is
+refused before the run and never overwritten.
 
 Seeded and bounded: --seed and --rounds.
 """
-
 import argparse
 import os
 import random
 import re
+import shutil
 import signal
+import stat
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from unprivileged import unprivileged  # noqa: E402
 
 KEY = "remappingDisabled"
 WRITTEN = re.compile(r"^defaults: " + KEY + r"=(true|false)$")
@@ -96,6 +105,9 @@ def damaged_files(sim, directory, good, rng):
         cases.append(bytes(rng.randrange(256) for _ in range(rng.randint(1, 80))))
     cases.append(good.replace(b"true", b"yes").replace(b"false", b"no"))
     cases.append(good + good.split(b"\n", 1)[1])  # the key twice
+    # A key made to reach the terminal: twice, so that the report names it.
+    crafted = b"\x1b]0;owned\x07\x1b[31m=true\n"
+    cases.append(HEADER.encode() + b"\n" + crafted + crafted)
     path = os.path.join(directory, "damaged")
     for case in cases:
         for leftover in (path, path + ".damaged"):
@@ -116,6 +128,7 @@ def damaged_files(sim, directory, good, rng):
         if run.returncode != 0:
             raise AssertionError("a run on the file %r failed (status %d): %r" % (case, run.returncode, run.stderr))
         shown = re.findall(KEY + r"=(true|false)", run.stdout.decode())
+        no_control_characters(run.stderr, "the file %r" % case)
         if expected is False:
             if ("defaults file " + path).encode() not in run.stderr:
                 raise AssertionError("the bad file %r was not reported (stderr %r)" % (case, run.stderr))
@@ -139,6 +152,115 @@ def damaged_files(sim, directory, good, rng):
     return len(cases)
 
 
+def no_control_characters(errors, what):
+    text = errors.decode("utf-8", "replace")
+    if any(ord(c) < 0x20 and c != "\n" or 0x7F <= ord(c) <= 0x9F for c in text):
+        raise AssertionError("%s put a control character on standard error: %r" % (what, errors))
+
+
+def state_of(path):
+    info = os.lstat(path)
+    data = open(path, "rb").read() if stat.S_ISREG(info.st_mode) else None
+    return (stat.S_IFMT(info.st_mode), stat.S_IMODE(info.st_mode), info.st_rdev, data)
+
+
+def refused_files(sim, directory):
+    """Files the simulator must refuse before the run, and leave as they are."""
+    rows = 0
+    folder = os.path.join(directory, "refused")
+    os.mkdir(folder)
+    os.chmod(folder, 0o755)
+    unreadable = os.path.join(folder, "unreadable")
+    with open(unreadable, "w") as f:
+        f.write(HEADER + "\nother=true\n" + KEY + "=true\n")
+    os.chmod(unreadable, 0o200)
+    node = os.path.join(folder, "node")
+    if os.geteuid() == 0:
+        os.mknod(node, 0o644 | stat.S_IFCHR, os.makedev(1, 3))  # /dev/null's numbers, in a folder of ours
+    else:
+        os.symlink("/dev/null", node)
+    prefix = unprivileged()
+    cases = [(node, [], "--defaults %s: not a regular file (a character device)" % node)]
+    if prefix is not None:
+        cases.append((unreadable, prefix, "cannot read %s: Permission denied" % unreadable))
+    else:
+        print("root without setpriv: the unreadable file is not checked")
+    for path, run_as, message in cases:
+        before = {name: state_of(os.path.join(folder, name)) for name in os.listdir(folder)}
+        run = subprocess.run(run_as + [sim, "--defaults", path, "-"], input=b"launch\nmenu toggle\n",
+                             capture_output=True, timeout=60)
+        after = {name: state_of(os.path.join(folder, name)) for name in os.listdir(folder)}
+        if run.returncode != 2 or run.stderr.decode() != "halvorin-sim: %s\n" % message or run.stdout:
+            raise AssertionError("%s was not refused before the run (status %d): %r" %
+                                 (path, run.returncode, run.stderr))
+        if after != before:
+            raise AssertionError("refusing %s changed the folder: %r -> %r" % (path, before, after))
+        rows += 1
+    return rows
+
+
+def damaged_kept_aside(sim, directory):
+    """A second damage never overwrites what the first one kept."""
+    path = os.path.join(directory, "twice")
+    earlier = b"what an earlier damage kept"
+    with open(path + ".damaged", "wb") as f:
+        f.write(earlier)
+    for number, garbage in enumerate((b"garbage one\n", b"garbage two\n"), 1):
+        with open(path, "wb") as f:
+            f.write(garbage)
+        run = subprocess.run([sim, "--defaults", path, "-"], input=b"launch\nmenu toggle\n",
+                             capture_output=True, timeout=60)
+        kept = path + ".damaged.%d" % number
+        if run.returncode != 0 or ("keeps it as " + kept).encode() not in run.stderr:
+            raise AssertionError("damage %d was not to be kept as %s (status %d): %r" %
+                                 (number, kept, run.returncode, run.stderr))
+        with open(kept, "rb") as f:
+            if f.read() != garbage:
+                raise AssertionError("%s does not hold the damaged file" % kept)
+        with open(path + ".damaged", "rb") as f:
+            if f.read() != earlier:
+                raise AssertionError("the earlier %s.damaged was overwritten" % path)
+        with open(path, "rb") as f:
+            if parses(f.read().decode()) != "true":
+                raise AssertionError("the new file after damage %d is not sound" % number)
+    return 2
+
+
+def killed_while_keeping_aside(sim, directory, rng, rounds):
+    """A kill at any moment of the first write after damage loses nothing: the
+    path holds the damaged file or a sound one, and the damaged one is kept."""
+    folder = os.path.join(directory, "aside")
+    os.mkdir(folder)
+    path = os.path.join(folder, "defaults")
+    for number in range(1, rounds + 1):
+        for name in os.listdir(folder):
+            os.unlink(os.path.join(folder, name))
+        garbage = b"damaged %d\n" % number
+        with open(path, "wb") as f:
+            f.write(garbage)
+        process = subprocess.Popen([sim, "--realtime", "--defaults", path, "-"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            process.stdin.write(b"launch\n" + b"menu toggle\n" * rng.randint(1, 5))
+            process.stdin.flush()
+        except BrokenPipeError:
+            pass
+        time.sleep(rng.uniform(0.0, 0.05))
+        process.send_signal(signal.SIGKILL)
+        process.communicate(timeout=60)
+        if not os.path.exists(path):
+            raise AssertionError("round %d: a kill while the damaged file was kept aside left no file" % number)
+        with open(path, "rb") as f:
+            now = f.read()
+        kept = [name for name in os.listdir(folder) if name.startswith("defaults.damaged")]
+        if now != garbage:
+            if parses(now.decode()) is False:
+                raise AssertionError("round %d: the file is neither the old one nor a sound one: %r" % (number, now))
+            if not any(open(os.path.join(folder, name), "rb").read() == garbage for name in kept):
+                raise AssertionError("round %d: the damaged file was replaced and is kept nowhere" % number)
+    return rounds
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--sim", required=True)
@@ -148,10 +270,9 @@ def main():
     options = parser.parse_args()
 
     rng = random.Random(options.seed)
-    os.makedirs(options.workdir, exist_ok=True)
+    shutil.rmtree(options.workdir, ignore_errors=True)
+    os.makedirs(options.workdir)
     path = os.path.join(options.workdir, "defaults")
-    for name in os.listdir(options.workdir):
-        os.unlink(os.path.join(options.workdir, name))
 
     stored = launch_and_read(options.sim, path)
     kills = {"before any write": 0, "after writes": 0}
@@ -173,6 +294,10 @@ def main():
         kills["after writes" if announced else "before any write"] += 1
         stored = now
     leftovers = [name for name in os.listdir(options.workdir) if name != "defaults"]
+    # A write killed half-way leaves its temporary file, which the next one
+    # takes over: never more than the one.
+    if len(leftovers) > 1 or any(name != ".defaults.halvorin-sim-write" for name in leftovers):
+        raise AssertionError("the kills left these behind: %s" % ", ".join(sorted(leftovers)))
 
     if not os.path.exists(path):
         subprocess.run([options.sim, "--defaults", path, "-"], input=b"launch\nmenu toggle\n",
@@ -180,9 +305,13 @@ def main():
     with open(path, "rb") as f:
         good = f.read()
     damaged = damaged_files(options.sim, options.workdir, good, rng)
-    print("%d kills (%d before any write, %d after writes), %d damaged files; "
-          "temporary files left behind by the kills: %d" %
-          (options.rounds, kills["before any write"], kills["after writes"], damaged, len(leftovers)))
+    damaged += damaged_kept_aside(options.sim, options.workdir)
+    refused = refused_files(options.sim, options.workdir)
+    aside = killed_while_keeping_aside(options.sim, options.workdir, rng, max(options.rounds // 4, 5))
+    print("%d kills (%d before any write, %d after writes), %d damaged files, %d refused files, "
+          "%d kills while a damaged file was kept aside; temporary files left behind by the kills: %d" %
+          (options.rounds, kills["before any write"], kills["after writes"], damaged, refused, aside,
+           len(leftovers)))
     return 0
 
 

@@ -89,7 +89,8 @@ struct ProcessEnd {
 class Run {
 public:
     explicit Run(const std::vector<Step>& steps)
-        : steps_(steps), machine_(simulator::TimeMode::virtualTime, {}), runner_(machine_, "model") {
+        : steps_(steps), machine_(simulator::TimeMode::virtualTime), runner_(machine_, "model") {
+        machine_.setObservationInspector([this](const sim::Observation& seen) { observed_.push_back(seen); });
         machine_.setProcessEndInspector([this] {
             end_.seen = true;
             end_.counts = currentCounts();
@@ -98,7 +99,10 @@ public:
             end_.poolDepth = sim::Ledger::instance().poolDepth();
         });
     }
-    ~Run() { machine_.setProcessEndInspector({}); }
+    ~Run() {
+        machine_.setProcessEndInspector({});
+        machine_.setObservationInspector({});
+    }
 
     RunResult go() {
         auto read = simulator::scenario::readScenario("model", scenarioText(steps_));
@@ -139,13 +143,15 @@ private:
         const std::uint64_t strandedBefore = model_.strandedHolder();
         const std::vector<sim::Observation> expected = model_.apply(step);
         end_ = {};
-        const std::size_t before = journalSeen_;
+        observed_.clear();
         if (auto error = runner_.run(command, sink_)) {
             return fail(index, "refused", "halvorin-sim refused the step: " + error->text());
         }
-        const std::vector<sim::Observation>& entries = sim::Journal::instance().entries();
-        const std::vector<sim::Observation> actual(entries.begin() + static_cast<std::ptrdiff_t>(before), entries.end());
-        journalSeen_ = entries.size();
+        const std::vector<sim::Observation> actual = std::move(observed_);
+        // The machine hands on what it observes and keeps none of it.
+        if (const std::size_t kept = sim::Journal::instance().size(); kept != 0) {
+            return fail(index, "journal", "the journal still holds " + std::to_string(kept) + " observations");
+        }
 
         // Checked first, each on its own, so that a fault is named by the
         // promise it breaks rather than only by a difference in the journal.
@@ -379,7 +385,7 @@ private:
     DiscardingSink sink_;
     AgentModel model_;
     ProcessEnd end_;
-    std::size_t journalSeen_ = 0;
+    std::vector<sim::Observation> observed_;
     // The sender whose converted press the applications saw last and whose
     // release they have not seen; 0 when none.
     std::uint64_t appHolder_ = 0;

@@ -27,6 +27,8 @@ Step StepGenerator::plug(DeviceRole role) {
 Step StepGenerator::next(const AgentModel& state) {
     for (;;) {
         Step step = candidate(state);
+        const bool ends = step.kind == Step::Kind::signal || (step.kind == Step::Kind::menuRow && step.row == 7);
+        if (lifetime_ == Lifetime::wholeRun && ends) continue;
         if (state.accepts(step)) return step;
     }
 }
@@ -96,7 +98,8 @@ Step StepGenerator::candidate(const AgentModel& state) {
     }
     if (roll < 750) {
         step.kind = Step::Kind::menuRow;
-        step.row = pick<int>({1, 2, 3, 5, 5, 6});
+        // Not the separators (3, 6), which a scenario cannot choose.
+        step.row = pick<int>({1, 2, 5, 5});
         return step;
     }
     if (roll < 756) {

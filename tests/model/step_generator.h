@@ -15,7 +15,13 @@ namespace halvorin::testing {
 
 class StepGenerator {
 public:
-    explicit StepGenerator(std::uint64_t seed) : random_(seed) {}
+    // How long one agent process lives: as a user's come and go (quits,
+    // signals, relaunches), or all of a run, its state building up over
+    // thousands of steps from its one launch.
+    enum class Lifetime { comesAndGoes, wholeRun };
+
+    explicit StepGenerator(std::uint64_t seed, Lifetime lifetime = Lifetime::comesAndGoes)
+        : random_(seed), lifetime_(lifetime) {}
 
     // The machine as every run starts: all devices plugged in, trusted,
     // the agent launched.
@@ -34,6 +40,7 @@ private:
     }
 
     std::mt19937_64 random_;
+    Lifetime lifetime_;
     std::uint64_t nextSender_ = 0x2000000001;
     // Which devices the user is pressing, to make presses, drags and
     // releases come in the order a hand makes them most of the time.

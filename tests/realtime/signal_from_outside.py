@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""halvorin-sim --realtime under a signal sent from outside the process.
+"""halvorin-sim under a signal sent from outside the process.
 
-Starts `halvorin-sim --realtime -` with a CadMouse, trust on, the agent
-launched and the CadMouse's converted middle button held, keeps standard input
-open, and sends SIGNAL to the simulator's process:
+realtime: starts `halvorin-sim --realtime -` with a CadMouse, trust on, the
+agent launched and the CadMouse's converted middle button held, keeps
+standard input open, and sends SIGNAL to the simulator's process:
 
 - TERM, INT: the agent quits at its next tick through its termination
   sequence. The process must end within two seconds of the signal, having
@@ -11,10 +11,23 @@ open, and sends SIGNAL to the simulator's process:
   "exit: 0", with status 0.
 - HUP: its default action ends the process: killed by SIGHUP, no "exit: 0".
 
+realtime-stream: the same as TERM or INT, but the signal keeps coming, one
+every half millisecond, until the process has ended; RUNS times over. Each
+run must end as one signal would end it: the release, "exit: 0", status 0.
+
+virtual: a scenario on virtual time that launches the agent and then waits
+for years, run from a file; the signal stops the simulator between two
+commands or inside a wait: status 128 + the signal's number, the line
+"halvorin-sim: stopped by SIGTERM" (or SIGINT) on standard error, and
+nothing of the agent's quitting (no "exit: 0"): the signal was the
+simulator's, not the agent's.
+
 Every wait is bounded, so a hang fails the test instead of blocking it.
 
-usage: signal_from_outside.py HALVORIN_SIM TERM|INT|HUP
+usage: signal_from_outside.py HALVORIN_SIM realtime|realtime-stream|virtual TERM|INT|HUP [RUNS]
 """
+import os
+import tempfile
 import queue
 import signal
 import subprocess
@@ -31,6 +44,11 @@ SCENARIO = (
 )
 STARTUP_SECONDS = 20.0
 END_SECONDS = 2.0
+STREAM_SECONDS = 10.0
+STREAM_INTERVAL = 0.0005
+# Long enough that no run gets to its end before the signal, whatever the
+# build: each wait fires the agent's timer a million times.
+VIRTUAL_SCENARIO = "trust on\nlaunch\n" + "wait 1000000\n" * 1000 + "show tap\nmenu toggle\n"
 
 
 def fail(message, lines=(), errors=""):
@@ -48,13 +66,9 @@ def reader(stream, sink):
     sink.put(None)
 
 
-def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in ("TERM", "INT", "HUP"):
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
-        return 2
-    simulator, name = sys.argv[1], sys.argv[2]
+def realtime_run(simulator, name, stream):
+    """One real-time run; returns (status, lines, errors, seconds to the end)."""
     number = getattr(signal, "SIG" + name)
-
     process = subprocess.Popen(
         [simulator, "--realtime", "-"],
         stdin=subprocess.PIPE,
@@ -83,7 +97,15 @@ def main():
             lines.append(line)
 
         sent = time.monotonic()
-        process.send_signal(number)
+        if stream:
+            while process.poll() is None and time.monotonic() - sent < STREAM_SECONDS:
+                try:
+                    os.kill(process.pid, number)
+                except ProcessLookupError:
+                    break
+                time.sleep(STREAM_INTERVAL)
+        else:
+            process.send_signal(number)
         try:
             status = process.wait(timeout=END_SECONDS)
         except subprocess.TimeoutExpired:
@@ -105,6 +127,77 @@ def main():
             process.wait()
         process.stdin.close()
     errors = b"".join(err_chunks).decode("utf-8", "replace")
+    return status, lines, errors, elapsed
+
+
+def check_orderly_quit(name, status, lines, errors, elapsed, limit):
+    if status != 0:
+        fail("exit status %s after SIG%s, expected 0" % (status, name), lines, errors)
+    if elapsed > limit:
+        fail("ended %.2f s after SIG%s" % (elapsed, name), lines, errors)
+    posted = [i for i, line in enumerate(lines)
+              if line.startswith("app: other-mouse-up button=2 ") and line.endswith(" posted")]
+    if len(posted) != 1:
+        fail("expected one synthetic release, found %d" % len(posted), lines, errors)
+    if lines[-1:] != ["exit: 0"] or posted[0] > len(lines) - 2:
+        fail('expected the release and then "exit: 0" as the last line', lines, errors)
+
+
+def virtual_run(simulator, name):
+    number = getattr(signal, "SIG" + name)
+    with tempfile.TemporaryDirectory() as folder:
+        scenario = os.path.join(folder, "years.scn")
+        with open(scenario, "w") as f:
+            f.write(VIRTUAL_SCENARIO)
+        process = subprocess.Popen([simulator, scenario], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            # The launch takes moments; the waits after it take minutes.
+            time.sleep(0.5)
+            if process.poll() is not None:
+                fail("halvorin-sim ended before the signal (status %s)" % process.returncode)
+            sent = time.monotonic()
+            process.send_signal(number)
+            try:
+                out, err = process.communicate(timeout=END_SECONDS)
+            except subprocess.TimeoutExpired:
+                fail("halvorin-sim still runs %g s after SIG%s" % (END_SECONDS, name))
+            elapsed = time.monotonic() - sent
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.communicate()
+    lines = out.decode("utf-8", "replace").splitlines()
+    errors = err.decode("utf-8", "replace")
+    if process.returncode != 128 + number:
+        fail("exit status %s after SIG%s, expected %d" % (process.returncode, name, 128 + number), lines, errors)
+    if errors != "halvorin-sim: stopped by SIG%s\n" % name:
+        fail("standard error is not the one line that says the run was stopped", lines, errors)
+    if "log: mapping: CadMouse remapping active" not in lines or "exit: 0" in lines or "tap: absent" in lines:
+        fail("the transcript is not that of a run stopped during its waits", lines, errors)
+    print("SIG%s on virtual time: status %s after %.2f s" % (name, process.returncode, elapsed))
+
+
+def main():
+    modes = ("realtime", "realtime-stream", "virtual")
+    if len(sys.argv) not in (4, 5) or sys.argv[2] not in modes or sys.argv[3] not in ("TERM", "INT", "HUP"):
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        return 2
+    simulator, mode, name = sys.argv[1], sys.argv[2], sys.argv[3]
+    if mode == "virtual":
+        virtual_run(simulator, name)
+        return 0
+    if mode == "realtime-stream":
+        runs = int(sys.argv[4]) if len(sys.argv) == 5 else 10
+        slowest = 0.0
+        for run in range(runs):
+            status, lines, errors, elapsed = realtime_run(simulator, name, stream=True)
+            check_orderly_quit(name, status, lines, errors, elapsed, END_SECONDS)
+            slowest = max(slowest, elapsed)
+        print("SIG%s every %g ms: %d runs, each status 0, the slowest ended %.2f s after the first" %
+              (name, STREAM_INTERVAL * 1000, runs, slowest))
+        return 0
+    status, lines, errors, elapsed = realtime_run(simulator, name, stream=False)
 
     if name == "HUP":
         if status != -signal.SIGHUP:
@@ -112,16 +205,7 @@ def main():
         if "exit: 0" in lines:
             fail("SIGHUP went through the agent's termination sequence", lines, errors)
     else:
-        if status != 0:
-            fail("exit status %s after SIG%s, expected 0" % (status, name), lines, errors)
-        if elapsed > END_SECONDS:
-            fail("ended %.2f s after SIG%s" % (elapsed, name), lines, errors)
-        posted = [i for i, line in enumerate(lines)
-                  if line.startswith("app: other-mouse-up button=2 ") and line.endswith(" posted")]
-        if len(posted) != 1:
-            fail("expected one synthetic release, found %d" % len(posted), lines, errors)
-        if lines[-1:] != ["exit: 0"] or posted[0] > len(lines) - 2:
-            fail('expected the release and then "exit: 0" as the last line', lines, errors)
+        check_orderly_quit(name, status, lines, errors, elapsed, END_SECONDS)
     print("SIG%s: status %s after %.2f s" % (name, status, elapsed))
     return 0
 

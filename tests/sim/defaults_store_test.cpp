@@ -1,9 +1,12 @@
 // The user-defaults store and the file that keeps it across runs.
 #include <dirent.h>
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <optional>
 
 #include <fstream>
 #include <sstream>
@@ -100,75 +103,150 @@ TEST_F(DefaultsStore, ValueSurvivesInTheFileAndNothingElseIsLeftBehind) {
     // A later run of the simulator.
     sim::useInMemoryDefaults();
     EXPECT_FALSE(stored());
-    ::testing::internal::CaptureStderr();
-    sim::useDefaultsFile(path);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    const sim::DefaultsFileUse use = sim::useDefaultsFile(path);
+    EXPECT_FALSE(use.refused);
+    EXPECT_FALSE(use.damage);
     EXPECT_TRUE(stored());
     EXPECT_EQ(sim::defaultsSnapshot(), (std::map<std::string, bool>{{"other", false}, {"remappingDisabled", true}}));
 }
 
-TEST_F(DefaultsStore, DamagedFileReadsEmptyWithOneReportAndIsKeptAside) {
+TEST_F(DefaultsStore, DamagedFileReadsEmptyAndIsKeptAsideAtTheFirstWrite) {
     struct Case {
         const char* name;
         std::string text;
-        const char* where;
+        std::size_t line;
+        std::optional<std::string> key;
     };
     const std::vector<Case> cases = {
-        {"empty file", "", "the file is empty"},
-        {"no header", "remappingDisabled=true\n", "line 1"},
-        {"bad value", "# halvorin-sim user defaults 1\nremappingDisabled=yes\n", "line 2"},
-        {"no key", "# halvorin-sim user defaults 1\n=true\n", "line 2"},
-        {"no equals sign", "# halvorin-sim user defaults 1\na=true\nremappingDisabled\n", "line 3"},
-        {"key twice", "# halvorin-sim user defaults 1\na=true\na=false\n", "line 3"},
-        {"binary", std::string("\x00\xff\x01", 3), "line 1"},
+        {"empty file", "", 0, std::nullopt},
+        {"no header", "remappingDisabled=true\n", 1, std::nullopt},
+        {"bad value", "# halvorin-sim user defaults 1\nremappingDisabled=yes\n", 2, std::nullopt},
+        {"no key", "# halvorin-sim user defaults 1\n=true\n", 2, std::nullopt},
+        {"no equals sign", "# halvorin-sim user defaults 1\na=true\nremappingDisabled\n", 3, std::nullopt},
+        {"key twice", "# halvorin-sim user defaults 1\na=true\na=false\n", 3, "a"},
+        // A key the store could not write back.
+        {"carriage return", "# halvorin-sim user defaults 1\na\r=true\n", 2, "a\r"},
+        {"binary", std::string("\x00\xff\x01", 3), 1, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write(c.text);
-        ::testing::internal::CaptureStderr();
-        sim::useDefaultsFile(path);
+        const sim::DefaultsFileUse use = sim::useDefaultsFile(path);
+        EXPECT_FALSE(use.refused);
+        ASSERT_TRUE(use.damage);
+        EXPECT_EQ(use.damage->line, c.line);
+        EXPECT_EQ(use.damage->key, c.key);
+        EXPECT_EQ(use.keptAs, path + ".damaged");
         EXPECT_FALSE(stored());
         EXPECT_TRUE(sim::defaultsSnapshot().empty());
         store(true);
         store(false);
-        const std::string report = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
-        EXPECT_NE(report.find(path), std::string::npos) << report;
-        EXPECT_NE(report.find(c.where), std::string::npos) << report;
+        EXPECT_FALSE(sim::takeDefaultsWriteFailure());
 
         // The first write put the damaged file aside and wrote a sound one.
         EXPECT_EQ(read(path + ".damaged"), c.text);
         EXPECT_EQ(read(path), "# halvorin-sim user defaults 1\nremappingDisabled=false\n");
         sim::useInMemoryDefaults();
-        sim::useDefaultsFile(path);
+        EXPECT_FALSE(sim::useDefaultsFile(path).damage);
         EXPECT_EQ(sim::defaultsSnapshot(), (std::map<std::string, bool>{{"remappingDisabled", false}}));
         ::unlink((path + ".damaged").c_str());
     }
 }
 
+TEST_F(DefaultsStore, ADamagedFileKeptAsideNeverOverwritesOne) {
+    const std::string earlier = "what an earlier damage kept";
+    std::ofstream(path + ".damaged", std::ios::binary) << earlier;
+    std::ofstream(path + ".damaged.1", std::ios::binary) << earlier;
+    write("garbage\n");
+    const sim::DefaultsFileUse use = sim::useDefaultsFile(path);
+    ASSERT_TRUE(use.damage);
+    EXPECT_EQ(use.keptAs, path + ".damaged.2");
+    store(true);
+    EXPECT_EQ(read(path + ".damaged"), earlier);
+    EXPECT_EQ(read(path + ".damaged.1"), earlier);
+    EXPECT_EQ(read(path + ".damaged.2"), "garbage\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"defaults.txt", "defaults.txt.damaged", "defaults.txt.damaged.1",
+                                                 "defaults.txt.damaged.2"}));
+}
+
 TEST_F(DefaultsStore, MissingFileReadsEmptyWithoutComplaint) {
-    ::testing::internal::CaptureStderr();
-    sim::useDefaultsFile(path);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    const sim::DefaultsFileUse use = sim::useDefaultsFile(path);
+    EXPECT_FALSE(use.refused);
+    EXPECT_FALSE(use.damage);
     EXPECT_TRUE(sim::defaultsSnapshot().empty());
     EXPECT_TRUE(files().empty());
 }
 
-TEST_F(DefaultsStore, UnwritableFileKeepsTheValueForTheRunAndSaysWhy) {
-    const std::string nowhere = directory + "/missing-directory/defaults.txt";
-    ::testing::internal::CaptureStderr();
-    sim::useDefaultsFile(nowhere);
+TEST_F(DefaultsStore, WhatIsNotARegularFileIsRefusedAndChangesNothing) {
+    sim::setDefault("kept", true);
+    const std::string folder = directory + "/folder";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string fifo = directory + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = directory + "/large";
+    std::ofstream{large};
+    ASSERT_EQ(::truncate(large.c_str(), 1 << 21), 0);  // 2 MiB, read no further than 1 MiB and a byte
+    const struct {
+        std::string file;
+        std::string refusal;
+    } cases[] = {
+        {folder, "--defaults " + folder + ": not a regular file (a directory)"},
+        {fifo, "--defaults " + fifo + ": not a regular file (a FIFO)"},
+        {large, "--defaults " + large + ": larger than 1 MiB"},
+    };
+    for (const auto& c : cases) {
+        const sim::DefaultsFileUse use = sim::useDefaultsFile(c.file);
+        EXPECT_EQ(use.refused, c.refusal);
+        EXPECT_EQ(sim::defaultsSnapshot(), (std::map<std::string, bool>{{"kept", true}}));
+    }
+    ::unlink(large.c_str());
+    ::unlink(fifo.c_str());
+    ::rmdir(folder.c_str());
+}
+
+TEST_F(DefaultsStore, AWriteThatFailsIsKeptForTheMachineAndTheValueStays) {
+    sim::useDefaultsFile(path);
     store(true);
-    const std::string report = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(report.find(nowhere), std::string::npos) << report;
-    EXPECT_NE(report.find("cannot write"), std::string::npos) << report;
-    EXPECT_TRUE(stored());
+    EXPECT_FALSE(sim::takeDefaultsWriteFailure());
+    // The folder goes away under the running machine, root or not.
+    ::unlink(path.c_str());
+    ASSERT_EQ(::rmdir(directory.c_str()), 0);
+    store(false);
+    EXPECT_EQ(sim::takeDefaultsWriteFailure(), "cannot write " + path + ": No such file or directory");
+    EXPECT_FALSE(sim::takeDefaultsWriteFailure());
+    EXPECT_FALSE(stored());
+    ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+}
+
+TEST_F(DefaultsStore, ALinkIsFollowedAndItsTargetReplacedWhereItIs) {
+    // Somewhere else, on another filesystem when there is one at hand: the
+    // new file must be made beside the target, not beside the link.
+    std::string pattern = (::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm/") : directory + "/") +
+                          "defaults-target-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string target = pattern + "/stored";
+    std::ofstream(target, std::ios::binary) << "garbage";
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    const sim::DefaultsFileUse use = sim::useDefaultsFile(path);
+    ASSERT_TRUE(use.damage);
+    EXPECT_EQ(use.keptAs, target + ".damaged");
+    store(true);
+    EXPECT_FALSE(sim::takeDefaultsWriteFailure());
+    EXPECT_EQ(read(target), "# halvorin-sim user defaults 1\nremappingDisabled=true\n");
+    EXPECT_EQ(read(target + ".damaged"), "garbage");
+    char link[4096] = {};
+    EXPECT_GT(::readlink(path.c_str(), link, sizeof link - 1), 0);
+    EXPECT_EQ(std::string(link), target);
+    ::unlink((target + ".damaged").c_str());
+    ::unlink(target.c_str());
+    ::rmdir(pattern.c_str());
 }
 
 TEST_F(DefaultsStore, KeyThatCannotBeAFileLineIsRefused) {
     EXPECT_THROW(sim::setDefault("", true), std::invalid_argument);
     EXPECT_THROW(sim::setDefault("a=b", true), std::invalid_argument);
     EXPECT_THROW(sim::setDefault("a\nb", true), std::invalid_argument);
+    EXPECT_THROW(sim::setDefault("a\rb", true), std::invalid_argument);
     EXPECT_TRUE(sim::defaultsSnapshot().empty());
 }
 

@@ -38,10 +38,9 @@ AppResult AppTest::run(const std::vector<std::string>& arguments, const std::str
         }
         ::close(pipeEnds[1]);
     });
-    std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const Streams streams{in, pipeEnds[0], out, err};
+    const Streams streams{pipeEnds[0], out, err};
     AppResult result;
     result.status = runSimulator(arguments, platform_, streams);
     writer.join();

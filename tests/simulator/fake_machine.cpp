@@ -87,7 +87,7 @@ std::unique_ptr<Machine> FakePlatform::newMachine(TimeMode time, const std::opti
                                                   std::string&) {
     ++machinesMade;
     defaultsFiles.push_back(defaultsFile);
-    return std::make_unique<FakeMachine>(time);
+    return std::make_unique<FakeMachine>(time, notices);
 }
 
 std::optional<std::vector<std::uint8_t>> FakePlatform::statusIconPNG(bool active, int scale, std::string& error) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "simulator/machine.h"
@@ -16,13 +17,15 @@ namespace halvorin::testing {
 
 class FakeMachine final : public simulator::Machine {
 public:
-    explicit FakeMachine(simulator::TimeMode time) : time_(time) {}
+    explicit FakeMachine(simulator::TimeMode time, std::vector<std::string> notices = {})
+        : time_(time), notices_(std::move(notices)) {}
 
     std::optional<std::string> execute(const simulator::scenario::Command& command,
                                        simulator::TranscriptSink& transcript) override;
     bool agentRunning() const override { return running_; }
     std::optional<std::chrono::steady_clock::time_point> nextTimerDue() const override;
     void runDueTimers(simulator::TranscriptSink& transcript) override;
+    std::vector<std::string> takeNotices() override { return std::exchange(notices_, {}); }
 
     // How often the real-time timer fires.
     static constexpr std::chrono::milliseconds kTick{20};
@@ -31,6 +34,7 @@ private:
     void end(simulator::TranscriptSink& transcript);
 
     simulator::TimeMode time_;
+    std::vector<std::string> notices_;
     std::map<std::string, bool> defaults_;
     bool running_ = false;
     bool trusted_ = false;
@@ -49,6 +53,8 @@ public:
 
     int machinesMade = 0;
     bool failIcons = false;
+    // What each machine has to say as it starts.
+    std::vector<std::string> notices;
 };
 
 }  // namespace halvorin::testing

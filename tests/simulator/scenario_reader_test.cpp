@@ -75,6 +75,7 @@ TEST(ScenarioReader, ReadsEveryCommandWithItsDefaults) {
         {"wait 1", "wait 1"},
         {"wait 0.5", "wait 0.5"},
         {"wait 0", "wait 0"},
+        {"wait 1000000", "wait 1e+06"},
         {"menu open", "menu open"},
         {"menu close", "menu close"},
         {"menu 1", "menu 1"},
@@ -174,6 +175,13 @@ TEST(ScenarioReader, RefusesBadLinesSayingWhereAndWhat) {
                                          "'remappingDisabled' (usage: defaults KEY=true|false|absent)"},
         {"defaults remappingDisabled=1\n", "t.scenario:1: error: a default is true, false or absent, not '1' "
                                            "(usage: defaults KEY=true|false|absent)"},
+        // Keys the store keeps as lines of a file.
+        {"defaults \"a=b\"=true\n", "t.scenario:1: error: the key \"a=b\" cannot be stored: the key holds \"=\" "
+                                     "(usage: defaults KEY=true|false|absent)"},
+        {"defaults \"a\\nb\"=absent\n", "t.scenario:1: error: the key \"a\\nb\" cannot be stored: the key holds "
+                                         "a line feed (usage: defaults KEY=true|false|absent)"},
+        {"defaults \"\\u{D}\"=false\n", "t.scenario:1: error: the key \"\\u{D}\" cannot be stored: the key holds "
+                                         "a carriage return (usage: defaults KEY=true|false|absent)"},
         {"defaults a=true b=false\n", "t.scenario:1: error: unexpected 'b'='false' (usage: defaults "
                                       "KEY=true|false|absent)"},
         {"cursor 1\n", "t.scenario:1: error: missing Y (usage: cursor X Y [flags=HEX])"},
@@ -188,8 +196,14 @@ TEST(ScenarioReader, RefusesBadLinesSayingWhereAndWhat) {
         {"wait\n", "t.scenario:1: error: missing SECONDS (usage: wait SECONDS)"},
         {"wait -1\n", "t.scenario:1: error: cannot wait a negative time (-1) (usage: wait SECONDS)"},
         {"wait 1s\n", "t.scenario:1: error: SECONDS must be a number, not '1s'"},
+        {"wait 1000000.000001\n", "t.scenario:1: error: cannot wait more than 1000000 seconds at once, not "
+                                  "1000000.000001 (usage: wait SECONDS)"},
+        {"wait 0xF4241\n", "t.scenario:1: error: cannot wait more than 1000000 seconds at once, not 0xF4241 "
+                           "(usage: wait SECONDS)"},
         {"menu 0\n", "t.scenario:1: error: there is no row 0; the rows are 1 to 7 (usage: menu open|close|ROW)"},
         {"menu 8\n", "t.scenario:1: error: there is no row 8; the rows are 1 to 7 (usage: menu open|close|ROW)"},
+        {"menu 3\n", "t.scenario:1: error: row 3 is a separator, which cannot be chosen (usage: menu open|close|ROW)"},
+        {"menu 6\n", "t.scenario:1: error: row 6 is a separator, which cannot be chosen (usage: menu open|close|ROW)"},
         {"menu 99999999999999999999\n", "t.scenario:1: error: there is no row 99999999999999999999; the rows are 1 "
                                         "to 7 (usage: menu open|close|ROW)"},
         {"menu exit\n", "t.scenario:1: error: expected open, close, a row 1 to 7 or state, description, toggle, "
@@ -345,6 +359,41 @@ TEST(ScenarioReader, IncrementalReaderNumbersLinesAndKeepsTheRules) {
     EXPECT_EQ(launch.command->line, 3u);
     EXPECT_FALSE(reader.feed("  exit: 0").error);
     EXPECT_EQ(reader.feed("lunch").error->text(), "<stdin>:5: error: unknown command 'lunch'");
+}
+
+TEST(ScenarioReader, IncrementalReaderTakesACarriageReturnAtTheEndOnlyBeforeALineEnd) {
+    // As readScenario does: a last line without its line end keeps it.
+    IncrementalReader reader("t.scenario");
+    EXPECT_TRUE(reader.feed("launch\r", true).command);
+    EXPECT_EQ(reader.feed("launch\r", false).error->text(),
+              "t.scenario:2: error: carriage return at column 7 (only a line end may be CR LF)");
+}
+
+TEST(LineSplitter, CutsPiecesIntoLinesAsTheWholeReaderDoes) {
+    LineSplitter splitter;
+    std::vector<std::pair<std::string, bool>> lines;
+    for (const std::string piece : {"lau", "nch\r\nsh", "ow tap\n", "\n", "# no end\r"}) {
+        splitter.append(piece);
+        while (auto line = splitter.next()) lines.emplace_back(line->text, line->ended);
+    }
+    while (auto line = splitter.rest()) lines.emplace_back(line->text, line->ended);
+    const std::vector<std::pair<std::string, bool>> expected{
+        {"launch\r", true}, {"show tap", true}, {"", true}, {"# no end\r", false}};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(LineSplitter, HandsOverALineTooLongAsSoonAsItIsTooLong) {
+    LineSplitter splitter;
+    // Up to the longest line and its CR LF, it waits for the line's end.
+    splitter.append(std::string(kMaximumLineLength + 1, 'x'));
+    EXPECT_FALSE(splitter.next());
+    splitter.append("xx");
+    const auto cut = splitter.next();
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->text.size(), kMaximumLineLength + 2);
+    EXPECT_FALSE(cut->ended);
+    IncrementalReader reader("t.scenario");
+    EXPECT_EQ(reader.feed(cut->text, cut->ended).error->text(), "t.scenario:1: error: line is longer than 1048576 bytes");
 }
 
 // Whatever the bytes, the reader answers with a scenario or a diagnostic.

@@ -26,7 +26,7 @@ struct Result {
 
 Result run(const std::string& text) {
     FakeMachine machine(TimeMode::virtualTime);
-    const RunOutcome outcome = runScenario(scenarioOf(text), machine, nullptr);
+    const RunOutcome outcome = runScenario(scenarioOf(text), machine);
     Result result;
     for (const auto& transcript : outcome.transcripts) {
         result.lines.insert(result.lines.end(), transcript.begin(), transcript.end());

@@ -64,6 +64,38 @@ TEST_F(DefaultsFile, EveryMachineOfTheRunGetsTheFile) {
     EXPECT_EQ(platform_.defaultsFiles, expected);
 }
 
+TEST_F(DefaultsFile, AFileTheRunCannotKeepItsDefaultsInIsRefusedBeforeAnythingRuns) {
+    write("s.scenario", "launch\nmenu toggle\n");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } cases[] = {
+        {{"--defaults", path("")}, "--defaults " + path("") + ": not a regular file (a directory)"},
+        {{"--check", "--defaults", path("none/d"), path("s.scenario")},
+         "cannot write " + path("none/d") + ": the folder " + path("none") + " does not exist"},
+        {{"--realtime", "--defaults", path("s.scenario/d")},
+         "cannot write " + path("s.scenario/d") + ": " + path("s.scenario") + " is not a folder"},
+    };
+    for (const auto& c : cases) {
+        const AppResult result = run(c.arguments, "launch\n");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "halvorin-sim: " + c.error + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(platform_.machinesMade, 0);
+}
+
+TEST_F(DefaultsFile, WhatTheMachinesSayIsSaidOnceWithoutControlCharacters) {
+    // As a damaged defaults file is, by every machine that reads it.
+    platform_.notices = {"defaults file d: line 2: a key given twice (\"\\u{1B}[31m\")"};
+    write("a.scenario", "launch\n");
+    write("b.scenario", "launch\n");
+    const AppResult result = run({"--update", path("a.scenario"), path("b.scenario")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "halvorin-sim: defaults file d: line 2: a key given twice (\"\\u{1B}[31m\")\n");
+    EXPECT_EQ(platform_.machinesMade, 2);
+}
+
 class Icons : public AppTest {};
 
 TEST_F(Icons, WritesBothIconsAtTheScale) {
