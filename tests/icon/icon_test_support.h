@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include "agent/status_icon.h"
 #include "platform/sim/drawing_control.h"
 #include "platform/sim/lifetime.h"
 #include "platform/sim/object.h"
 #include "tests/support/pixel_probe.h"
+#include "tests/support/run_loop_turn.h"
 
 namespace halvorin::testing {
 
@@ -21,11 +20,11 @@ protected:
         ASSERT_EQ(statusIconCache[0], nullptr);
         ASSERT_EQ(statusIconCache[1], nullptr);
         ASSERT_EQ(sim::Ledger::instance().outstanding(), 0u) << sim::Ledger::instance().describe();
-        pool_.emplace();
+        turn_.begin();
     }
 
     void TearDown() override {
-        pool_.reset();
+        turn_.end();
         for (mac::NSImageRef& icon : statusIconCache) {
             if (icon != nullptr) {
                 mac::CFRelease(icon);
@@ -36,15 +35,12 @@ protected:
     }
 
     // Ends the current turn: drains the pool and opens a fresh one.
-    void drainPool() {
-        pool_.reset();
-        pool_.emplace();
-    }
+    void drainPool() { turn_.next(); }
 
-    void closePool() { pool_.reset(); }
+    void closePool() { turn_.end(); }
 
 private:
-    std::optional<mac::AutoreleasePool> pool_;
+    RunLoopTurn turn_;
 };
 
 }  // namespace halvorin::testing

@@ -2,13 +2,13 @@
 // graphics state and its clip, clearing, coordinates, nested images and
 // symbol images.
 #include <functional>
-#include <optional>
 
 #include "agent/appkit_services.h"
 #include "platform/sim/drawing_control.h"
 #include "platform/sim/faults.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/pixel_probe.h"
+#include "tests/support/run_loop_turn.h"
 
 namespace halvorin::testing {
 namespace {
@@ -18,20 +18,17 @@ class SimDrawing : public MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        pool_.emplace();
+        turn_.begin();
     }
     void TearDown() override {
-        pool_.reset();
+        turn_.end();
         MachineTest::TearDown();
     }
     // Ends the current turn: drains the pool and opens a fresh one.
-    void drainPool() {
-        pool_.reset();
-        pool_.emplace();
-    }
+    void drainPool() { turn_.next(); }
 
 private:
-    std::optional<mac::AutoreleasePool> pool_;
+    RunLoopTurn turn_;
 };
 
 constexpr mac::NSCompositingOperation sourceOver = 2;

@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <limits>
-#include <optional>
 
 #include "tests/support/machine_fixture.h"
+#include "tests/support/run_loop_turn.h"
 
 namespace halvorin::testing {
 namespace {
@@ -17,10 +17,10 @@ class FoundationValuesTest : public MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        pool_.emplace();
+        turn_.begin();
     }
     void TearDown() override {
-        pool_.reset();
+        turn_.end();
         expectNothingHeld();
         MachineTest::TearDown();
     }
@@ -38,7 +38,7 @@ protected:
                                                     mac::whitespaceAndNewlineCharacterSet());
     }
 
-    std::optional<mac::AutoreleasePool> pool_;
+    RunLoopTurn turn_;
 };
 
 TEST_F(FoundationValuesTest, TrimmingTakesEveryWhiteSpaceCharacterAndNothingElse) {
@@ -136,7 +136,7 @@ TEST_F(FoundationValuesTest, ResultsLiveUntilThePoolDrains) {
     source->release();
     EXPECT_EQ(text(lowered), u"3dconnexion");
     EXPECT_GT(sim::Ledger::instance().outstanding(sim::Kind::string), 0u);
-    pool_.reset();
+    turn_.end();
     EXPECT_EQ(sim::Ledger::instance().outstanding(sim::Kind::string), 0u);
 }
 
