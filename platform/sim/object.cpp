@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace sim {
 
@@ -14,23 +15,47 @@ const char* kindName(Kind kind) {
         "other",
     };
     static_assert(sizeof(names) / sizeof(names[0]) == static_cast<std::size_t>(Kind::count_));
+    if (kind == Kind::released) {
+        return "released object";
+    }
     return names[static_cast<std::size_t>(kind)];
 }
 
-Object::Object(Kind kind) : kind_(kind) { Ledger::instance().enter(this); }
+namespace {
 
-Object::~Object() { Ledger::instance().leave(this); }
+[[noreturn]] void abortOnUseAfterRelease(const Object* object, const char* what) {
+    std::fprintf(stderr, "halvorin-sim: a %s %s after its last release\n", kindName(object->originalKind()), what);
+    std::abort();
+}
 
-void Object::makeImmortal() {
-    if (!immortal_) {
-        immortal_ = true;
-        --Ledger::instance().byKind_[static_cast<std::size_t>(kind_)];
+}  // namespace
+
+Object::Object(Kind kind) : kind_(kind), formerKind_(kind) { Ledger::instance().enter(this); }
+
+Object::Object(BuriedTag, Kind former) : kind_(Kind::released), formerKind_(former), retainCount_(0) {}
+
+Object::~Object() {
+    if (kind_ != Kind::released) {
+        Ledger::instance().leave(this);
     }
 }
 
-void Object::retain() {
+void Object::makeImmortal() {
     if (!immortal_) {
-        ++retainCount_;
+        if (Ledger::isCounted(this)) {
+            Ledger::instance().uncounted(this);
+        }
+        immortal_ = true;
+    }
+}
+
+void Object::firstProcessReference() {
+    if (kind_ == Kind::released) {
+        abortOnUseAfterRelease(this, "retained");
+    }
+    // A machine's object the process holds a reference to again.
+    if (machine_) {
+        Ledger::instance().counted(this);
     }
 }
 
@@ -39,13 +64,81 @@ void Object::release() {
     if (ledger.reclaiming() || immortal_) {
         return;
     }
-    if (retainCount_ <= 0) {
+    if (retainCount_ <= static_cast<long>(platformReferences_)) [[unlikely]] {
+        // The process holds no reference (a tombstone holds none at all):
+        // on the real platform this release would free the object under
+        // whoever else holds it, or crash.
         ++ledger.overReleased_;
         return;
     }
-    if (--retainCount_ == 0) {
-        delete this;
+    if (--retainCount_ == static_cast<long>(platformReferences_)) {
+        lastProcessReferenceGone();
     }
+}
+
+void Object::lastProcessReferenceGone() {
+    if (platformReferences_ == 0) {
+        bury();
+    } else if (machine_) {
+        Ledger::instance().uncounted(this);
+    } else {
+        processReferencesGone();
+    }
+}
+
+void Object::retainForPlatform() {
+    if (kind_ == Kind::released) {
+        abortOnUseAfterRelease(this, "taken up by the platform");
+    }
+    if (!immortal_) {
+        ++platformReferences_;
+        ++retainCount_;
+    }
+}
+
+void Object::releaseForPlatform() {
+    // While a process is reclaimed, what its objects held may be gone
+    // already; the machine's objects are not reclaimed, so the platform's
+    // references to them (a dictionary of the process sharing the registry's
+    // values may be the last to let go of them) are still given back.
+    if ((Ledger::instance().reclaiming() && !machine_) || immortal_) {
+        return;
+    }
+    if (platformReferences_ == 0) {
+        std::fprintf(stderr, "halvorin-sim: a %s given back by the platform, which held no reference to it\n",
+                     kindName(formerKind_));
+        std::abort();
+    }
+    --platformReferences_;
+    if (--retainCount_ == 0) {
+        bury();
+    } else if (machine_ && platformReferences_ == 0) {
+        // The machine has let go; what is left are the process's references
+        // (already counted), and the object is the process's from now on.
+        machine_ = false;
+    }
+}
+
+void Object::handToMachine() {
+    if (immortal_ || machine_ || retainCount_ != 1 || platformReferences_ != 0) {
+        std::fprintf(stderr, "halvorin-sim: only a new %s can be handed to the machine\n", kindName(kind_));
+        std::abort();
+    }
+    Ledger::instance().uncounted(this);
+    machine_ = true;
+    platformReferences_ = 1;
+}
+
+void Object::bury() {
+    const Kind former = kind_;
+    // The start of the whole object, which is what was allocated.
+    void* const allocation = dynamic_cast<void*>(this);
+    void* const at = this;
+    // Runs the whole object's destructor, which lets go of what it held and
+    // takes it out of the ledger; the memory stays.
+    this->~Object();
+    auto* tombstone = ::new (at) Tombstone(former);
+    Ledger::instance().keepTombstone(tombstone, allocation);
 }
 
 Object* Object::autorelease() {
@@ -57,9 +150,11 @@ Object* Object::autorelease() {
 
 Ledger::Ledger() {
     // Pools are pushed and popped on the event-tap callback, where nothing
-    // may allocate: room for them is made once, up front.
+    // may allocate: room for them is made once, up front; so for the
+    // tombstones of the objects that die there.
     pooled_.reserve(1024);
     poolMarks_.resize(64);
+    buried_.resize(kTombstonesKept);
 }
 
 void Ledger::enter(Object* object) {
@@ -71,15 +166,37 @@ void Ledger::enter(Object* object) {
         freeSlots_.pop_back();
         live_[object->ledgerSlot_] = object;
     }
-    ++byKind_[static_cast<std::size_t>(object->kind_)];
+    counted(object);
 }
 
 void Ledger::leave(Object* object) {
     live_[object->ledgerSlot_] = nullptr;
     freeSlots_.push_back(object->ledgerSlot_);
-    if (!object->immortal_) {
-        --byKind_[static_cast<std::size_t>(object->kind_)];
+    if (isCounted(object)) {
+        uncounted(object);
     }
+}
+
+void Ledger::keepTombstone(Tombstone* tombstone, void* allocation) {
+    if (buriedCount_ == buried_.size()) {
+        const Buried oldest = buried_[buriedFirst_];
+        buriedFirst_ = (buriedFirst_ + 1) % buried_.size();
+        --buriedCount_;
+        oldest.tombstone->~Tombstone();
+        ::operator delete(oldest.allocation);
+    }
+    buried_[(buriedFirst_ + buriedCount_) % buried_.size()] = {tombstone, allocation};
+    ++buriedCount_;
+}
+
+void Ledger::freeTombstones() {
+    for (; buriedCount_ != 0; --buriedCount_) {
+        const Buried oldest = buried_[buriedFirst_];
+        buriedFirst_ = (buriedFirst_ + 1) % buried_.size();
+        oldest.tombstone->~Tombstone();
+        ::operator delete(oldest.allocation);
+    }
+    buriedFirst_ = 0;
 }
 
 std::size_t Ledger::outstanding() const {
@@ -147,20 +264,37 @@ void Ledger::popPool(void* token) {
 void Ledger::reclaimAll() {
     reclaiming_ = true;
     for (Object*& object : live_) {
-        if (object != nullptr && !object->immortal_) {
-            Object* doomed = object;
-            delete doomed;  // leave() clears the slot
+        if (object == nullptr || object->immortal_) {
+            continue;
         }
+        if (object->machine_) {
+            // The machine's object stays; the references the process held
+            // to it vanish with the process.
+            if (isCounted(object)) {
+                uncounted(object);
+            }
+            object->retainCount_ = static_cast<long>(object->platformReferences_);
+            continue;
+        }
+        Object* doomed = object;
+        delete doomed;  // leave() clears the slot
     }
     reclaiming_ = false;
+    freeTombstones();
     pooled_.clear();
     poolDepth_ = 0;
+}
+
+void Ledger::forgetFaults() {
     withoutPool_ = 0;
     overReleased_ = 0;
 }
 
 void abortOnWrongKind(const void* handle, Kind kind) {
     const Object* object = objectFrom(handle);
+    if (object != nullptr && object->kind() == Kind::released) {
+        abortOnUseAfterRelease(object, "used");
+    }
     std::fprintf(stderr, "halvorin-sim: expected a %s, got %s\n", kindName(kind),
                  object == nullptr ? "null" : kindName(object->kind()));
     std::abort();
