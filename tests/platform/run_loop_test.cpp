@@ -129,7 +129,10 @@ TEST_F(RunLoopTest, ATapsSourceIsServedInTheModesItWasAddedForAndNoOther) {
         {"default mode, run while tracking", {plain}, tracking, 0},
         {"tracking mode, run in the default mode", {tracking}, plain, 0},
         {"tracking mode, run while tracking", {tracking}, tracking, 1},
+        // A second addition adds its mode to the first's.
+        {"the default mode and then tracking, run in the default mode", {plain, tracking}, plain, 1},
         {"the default mode and then tracking, run while tracking", {plain, tracking}, tracking, 1},
+        {"tracking and then the default mode, run while tracking", {tracking, plain}, tracking, 1},
         {"tracking and then the default mode, run in the default mode", {tracking, plain}, plain, 1},
     };
     std::int64_t mark = 0x48616C76'00010000;
