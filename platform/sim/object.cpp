@@ -1,5 +1,6 @@
 #include "platform/sim/object.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -49,38 +50,11 @@ void Object::makeImmortal() {
     }
 }
 
-void Object::firstProcessReference() {
-    if (kind_ == Kind::released) {
-        abortOnUseAfterRelease(this, "retained");
-    }
-    // A machine's object the process holds a reference to again.
-    if (machine_) {
-        Ledger::instance().counted(this);
-    }
-}
-
-void Object::release() {
-    Ledger& ledger = Ledger::instance();
-    if (ledger.reclaiming() || immortal_) {
-        return;
-    }
-    if (retainCount_ <= static_cast<long>(platformReferences_)) [[unlikely]] {
-        // The process holds no reference (a tombstone holds none at all):
-        // on the real platform this release would free the object under
-        // whoever else holds it, or crash.
-        ++ledger.overReleased_;
-        return;
-    }
-    if (--retainCount_ == static_cast<long>(platformReferences_)) {
-        lastProcessReferenceGone();
-    }
-}
+void Object::abortOnRetainAfterRelease() const { abortOnUseAfterRelease(this, "retained"); }
 
 void Object::lastProcessReferenceGone() {
     if (platformReferences_ == 0) {
         bury();
-    } else if (machine_) {
-        Ledger::instance().uncounted(this);
     } else {
         processReferencesGone();
     }
@@ -97,11 +71,12 @@ void Object::retainForPlatform() {
 }
 
 void Object::releaseForPlatform() {
+    Ledger& ledger = Ledger::instance();
     // While a process is reclaimed, what its objects held may be gone
     // already; the machine's objects are not reclaimed, so the platform's
     // references to them (a dictionary of the process sharing the registry's
     // values may be the last to let go of them) are still given back.
-    if ((Ledger::instance().reclaiming() && !machine_) || immortal_) {
+    if ((ledger.reclaiming() && !machine_) || immortal_) {
         return;
     }
     if (platformReferences_ == 0) {
@@ -110,12 +85,21 @@ void Object::releaseForPlatform() {
         std::abort();
     }
     --platformReferences_;
-    if (--retainCount_ == 0) {
-        bury();
-    } else if (machine_ && platformReferences_ == 0) {
-        // The machine has let go; what is left are the process's references
-        // (already counted), and the object is the process's from now on.
+    --retainCount_;
+    if (machine_ && platformReferences_ == 0) {
+        ledger.forgetMachineObject(this);
+        if (retainCount_ == 0) {
+            bury();  // still the machine's while it goes: never counted
+            return;
+        }
+        // What is left are the process's references, and the object is the
+        // process's from now on.
         machine_ = false;
+        ledger.counted(this);
+        return;
+    }
+    if (retainCount_ == 0) {
+        bury();
     }
 }
 
@@ -124,9 +108,11 @@ void Object::handToMachine() {
         std::fprintf(stderr, "halvorin-sim: only a new %s can be handed to the machine\n", kindName(kind_));
         std::abort();
     }
-    Ledger::instance().uncounted(this);
+    Ledger& ledger = Ledger::instance();
+    ledger.uncounted(this);
     machine_ = true;
     platformReferences_ = 1;
+    ledger.machineObjects_.push_back(this);
 }
 
 void Object::bury() {
@@ -177,22 +163,31 @@ void Ledger::leave(Object* object) {
     }
 }
 
+void Ledger::forgetMachineObject(Object* object) {
+    const auto found = std::find(machineObjects_.begin(), machineObjects_.end(), object);
+    if (found != machineObjects_.end()) {
+        *found = machineObjects_.back();
+        machineObjects_.pop_back();
+    }
+}
+
 void Ledger::keepTombstone(Tombstone* tombstone, void* allocation) {
-    if (buriedCount_ == buried_.size()) {
+    constexpr std::size_t kWrap = kTombstonesKept - 1;
+    if (buriedCount_ == kTombstonesKept) {
         const Buried oldest = buried_[buriedFirst_];
-        buriedFirst_ = (buriedFirst_ + 1) % buried_.size();
+        buriedFirst_ = (buriedFirst_ + 1) & kWrap;
         --buriedCount_;
         oldest.tombstone->~Tombstone();
         ::operator delete(oldest.allocation);
     }
-    buried_[(buriedFirst_ + buriedCount_) % buried_.size()] = {tombstone, allocation};
+    buried_[(buriedFirst_ + buriedCount_) & kWrap] = {tombstone, allocation};
     ++buriedCount_;
 }
 
 void Ledger::freeTombstones() {
     for (; buriedCount_ != 0; --buriedCount_) {
         const Buried oldest = buried_[buriedFirst_];
-        buriedFirst_ = (buriedFirst_ + 1) % buried_.size();
+        buriedFirst_ = (buriedFirst_ + 1) & (kTombstonesKept - 1);
         oldest.tombstone->~Tombstone();
         ::operator delete(oldest.allocation);
     }
@@ -204,23 +199,31 @@ std::size_t Ledger::outstanding() const {
     for (std::size_t n : byKind_) {
         total += n;
     }
+    for (const Object* object : machineObjects_) {
+        total += object->retainCount_ > static_cast<long>(object->platformReferences_) ? 1 : 0;
+    }
     return total;
 }
 
 std::size_t Ledger::outstanding(Kind kind) const {
-    return byKind_[static_cast<std::size_t>(kind)];
+    std::size_t total = byKind_[static_cast<std::size_t>(kind)];
+    for (const Object* object : machineObjects_) {
+        total += object->kind_ == kind && object->retainCount_ > static_cast<long>(object->platformReferences_) ? 1 : 0;
+    }
+    return total;
 }
 
 std::string Ledger::describe() const {
     std::string text;
     for (std::size_t i = 0; i < static_cast<std::size_t>(Kind::count_); ++i) {
-        if (byKind_[i] != 0) {
+        const std::size_t n = outstanding(static_cast<Kind>(i));
+        if (n != 0) {
             if (!text.empty()) {
                 text += ", ";
             }
             text += kindName(static_cast<Kind>(i));
             text += ": ";
-            text += std::to_string(byKind_[i]);
+            text += std::to_string(n);
         }
     }
     return text.empty() ? "nothing outstanding" : text;
@@ -270,9 +273,6 @@ void Ledger::reclaimAll() {
         if (object->machine_) {
             // The machine's object stays; the references the process held
             // to it vanish with the process.
-            if (isCounted(object)) {
-                uncounted(object);
-            }
             object->retainCount_ = static_cast<long>(object->platformReferences_);
             continue;
         }

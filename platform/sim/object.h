@@ -77,13 +77,14 @@ public:
         if (immortal_) {
             return;
         }
-        // Only the platform holds it: a machine's object the process takes
-        // up, or a tombstone.
-        if (retainCount_ <= static_cast<long>(platformReferences_)) [[unlikely]] {
-            firstProcessReference();
+        // Only a tombstone has no reference at all.
+        if (retainCount_ == 0) [[unlikely]] {
+            abortOnRetainAfterRelease();
         }
         ++retainCount_;
     }
+    // Inline (below), as retain is: the containers on the press's path
+    // retain and release every value they hold.
     void release();
     // Hands one reference to the innermost autorelease pool. With no pool in
     // place the object leaks, and the ledger records the fault.
@@ -117,7 +118,7 @@ private:
     struct BuriedTag {};
     // A tombstone for an object of that kind; not in the ledger.
     Object(BuriedTag, Kind former);
-    void firstProcessReference();
+    [[noreturn]] void abortOnRetainAfterRelease() const;
     void lastProcessReferenceGone();
     // Destroys the object and leaves its tombstone in its memory.
     void bury();
@@ -146,7 +147,8 @@ public:
 
     // Live objects that are not immortal, in all or of one kind: every
     // object of the process, and the machine's objects the process holds
-    // references to.
+    // references to (counted when asked: a property copy takes and gives
+    // back a reference to each of its values, and that stays cheap).
     std::size_t outstanding() const;
     std::size_t outstanding(Kind kind) const;
     // Objects autoreleased with no pool in place (each one a leak).
@@ -189,19 +191,21 @@ private:
     void enter(Object* object);
     void leave(Object* object);
     void addToPool(Object* object);
-    // Whether the object is among the outstanding ones.
-    static bool isCounted(const Object* object) {
-        return !object->immortal_ &&
-               !(object->machine_ && object->retainCount_ <= static_cast<long>(object->platformReferences_));
-    }
+    // Whether the object is among those byKind_ counts: the process's own.
+    static bool isCounted(const Object* object) { return !object->immortal_ && !object->machine_; }
     void counted(const Object* object) { ++byKind_[static_cast<std::size_t>(object->kind_)]; }
     void uncounted(const Object* object) { --byKind_[static_cast<std::size_t>(object->kind_)]; }
+    void forgetMachineObject(Object* object);
     void keepTombstone(Tombstone* tombstone, void* allocation);
     void freeTombstones();
 
     std::vector<Object*> live_;
     std::vector<std::size_t> freeSlots_;
+    // The process's live objects, by kind.
     std::size_t byKind_[static_cast<std::size_t>(Kind::count_)] = {};
+    // The machine's objects, which are outstanding while the process holds
+    // references to them.
+    std::vector<Object*> machineObjects_;
     std::size_t withoutPool_ = 0;
     std::size_t overReleased_ = 0;
     bool reclaiming_ = false;
@@ -214,6 +218,7 @@ private:
     // so that a death on the event-tap callback allocates nothing. Each with
     // the start of the memory it sits in (that of the whole object that
     // died).
+    static_assert((kTombstonesKept & (kTombstonesKept - 1)) == 0, "the ring's index wraps by a mask");
     struct Buried {
         Tombstone* tombstone;
         void* allocation;
@@ -229,6 +234,24 @@ private:
 inline Ledger& Ledger::instance() {
     static Ledger* const ledger = new Ledger;
     return *ledger;
+}
+
+inline void Object::release() {
+    Ledger& ledger = Ledger::instance();
+    if (ledger.reclaiming_ || immortal_) {
+        return;
+    }
+    if (retainCount_ <= static_cast<long>(platformReferences_)) [[unlikely]] {
+        // The process holds no reference (a tombstone holds none at all):
+        // on the real platform this release would free the object under
+        // whoever else holds it, or crash.
+        ++ledger.overReleased_;
+        return;
+    }
+    // The machine's objects need nothing when the process lets go of them.
+    if (--retainCount_ == static_cast<long>(platformReferences_) && !machine_) {
+        lastProcessReferenceGone();
+    }
 }
 
 // Casts a platform handle back to the simulated object behind it, checking
