@@ -1,6 +1,7 @@
 #include "device/property_text.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -89,6 +90,59 @@ std::string numberText(mac::NSNumberRef number) {
         return value < 0 ? "-infinity" : "infinity";
     }
     return fractionText(value);
+}
+
+namespace {
+
+std::string dataDescription(mac::CFDataRef data) {
+    const mac::CFIndex length = mac::CFDataGetLength(data);
+    const std::uint8_t* bytes = mac::CFDataGetBytePtr(data);
+    if (length == 0) {
+        return "empty data";
+    }
+    // A C string's terminator is no part of its text.
+    mac::CFIndex end = length;
+    while (end > 0 && bytes[end - 1] == 0) {
+        --end;
+    }
+    bool printable = end > 0;
+    for (mac::CFIndex i = 0; i < end && printable; ++i) {
+        printable = bytes[i] >= 0x20 && bytes[i] < 0x7F;
+    }
+    if (!printable) {
+        return "data (" + std::to_string(length) + (length == 1 ? " byte)" : " bytes)");
+    }
+    std::string text = "data (the bytes of \"";
+    for (mac::CFIndex i = 0; i < end; ++i) {
+        appendCharacter(text, bytes[i]);
+    }
+    return text + "\")";
+}
+
+}  // namespace
+
+std::string valueDescription(mac::NSObjectRef value) {
+    if (value == nullptr) {
+        return "missing";
+    }
+    if (mac::isKindOfNSString(value)) {
+        return "the text " + quotedText(static_cast<mac::NSStringRef>(value)).text;
+    }
+    if (mac::isKindOfNSNumber(value)) {
+        const auto* number = static_cast<mac::NSNumberRef>(value);
+        return isBooleanValue(value) ? "the boolean " + numberText(number) : "the number " + numberText(number);
+    }
+    const mac::CFTypeID type = mac::CFGetTypeID(value);
+    if (type == mac::CFDataGetTypeID()) {
+        return dataDescription(static_cast<mac::CFDataRef>(value));
+    }
+    if (type == mac::CFArrayGetTypeID()) {
+        return "an array";
+    }
+    if (type == mac::CFDictionaryGetTypeID()) {
+        return "a dictionary";
+    }
+    return "a value of another kind";
 }
 
 std::string fractionText(double value) {

@@ -32,6 +32,12 @@ bool isBooleanValue(mac::NSObjectRef value);
 // `-infinity` for the values a scenario cannot write.
 std::string numberText(mac::NSNumberRef number);
 
+// What a value is, in a user's words: `the text "1"`, `the number 5`, `the
+// boolean true`, `data (the bytes of "CadMouse")` when the bytes are
+// printable ASCII (as a string stored as bytes is), `data (2 bytes)`, `an
+// array`, `a dictionary`, `a value of another kind`; `missing` for none.
+std::string valueDescription(mac::NSObjectRef value);
+
 // A finite double as the shortest digits, a point and digits that read back
 // as the same double: "2.0", "0.1", "-0.0", "1e21" as "1000000000000000000000.0".
 std::string fractionText(double value);

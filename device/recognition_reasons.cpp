@@ -39,63 +39,11 @@ std::string usageName(std::int32_t usage) {
     }
 }
 
-// Data, as a user would tell it: its text when its bytes are printable
-// ASCII (which a string that was stored as bytes is), else its size.
-std::string dataText(mac::CFDataRef data) {
-    const mac::CFIndex length = mac::CFDataGetLength(data);
-    const std::uint8_t* bytes = mac::CFDataGetBytePtr(data);
-    if (length == 0) {
-        return "empty data";
-    }
-    // A C string's terminator is no part of its text.
-    mac::CFIndex end = length;
-    while (end > 0 && bytes[end - 1] == 0) {
-        --end;
-    }
-    bool printable = end > 0;
-    for (mac::CFIndex i = 0; i < end && printable; ++i) {
-        printable = bytes[i] >= 0x20 && bytes[i] < 0x7F;
-    }
-    if (!printable) {
-        return "data (" + std::to_string(length) + (length == 1 ? " byte)" : " bytes)");
-    }
-    std::string text = "data (the bytes of \"";
-    for (mac::CFIndex i = 0; i < end; ++i) {
-        if (bytes[i] == '"' || bytes[i] == '\\') {
-            text.push_back('\\');
-        }
-        text.push_back(static_cast<char>(bytes[i]));
-    }
-    return text + "\")";
-}
-
-// What a value of the wrong kind is.
-std::string kindText(mac::NSObjectRef value) {
-    if (mac::isKindOfNSString(value)) {
-        return "the text " + quotedText(static_cast<mac::NSStringRef>(value)).text;
-    }
-    if (mac::isKindOfNSNumber(value)) {
-        const auto* number = static_cast<mac::NSNumberRef>(value);
-        return isBooleanValue(value) ? "the boolean " + numberText(number) : "the number " + numberText(number);
-    }
-    const mac::CFTypeID type = mac::CFGetTypeID(value);
-    if (type == mac::CFDataGetTypeID()) {
-        return dataText(static_cast<mac::CFDataRef>(value));
-    }
-    if (type == mac::CFArrayGetTypeID()) {
-        return "an array";
-    }
-    if (type == mac::CFDictionaryGetTypeID()) {
-        return "a dictionary";
-    }
-    return "a value of another kind";
-}
-
 std::string wrongKind(const char* key, mac::NSObjectRef value, const char* wanted) {
     if (value == nullptr) {
         return std::string(key) + " is missing";
     }
-    return std::string(key) + " is " + kindText(value) + ", not " + wanted;
+    return std::string(key) + " is " + valueDescription(value) + ", not " + wanted;
 }
 
 // A usage number, and how the rule reads it when that is not plain.

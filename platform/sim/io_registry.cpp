@@ -89,12 +89,16 @@ mac::io_object_t handOut(mac::io_object_t name) {
     return name;
 }
 
+// Out of line: a press releases a dozen entries, none of them an iterator,
+// and the release is cheaper without this inside it.
+[[gnu::noinline]] void forgetIteratorContents(mac::io_object_t name) { registry().iterators.erase(name); }
+
 void forgetIfUnreferenced(mac::io_object_t name) {
     Registry& r = registry();
     auto found = r.entries.find(name);
     if (found != r.entries.end() && !found->second.attached && found->second.references == 0) {
         r.entries.erase(found);
-        r.iterators.erase(name);
+        forgetIteratorContents(name);
     }
 }
 

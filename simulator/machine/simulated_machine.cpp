@@ -5,6 +5,7 @@
 #include <limits>
 #include <variant>
 
+#include "agent/agent_main.h"
 #include "host/noted_signals.h"
 
 #include "engine/quartz_event_services.h"
@@ -17,7 +18,9 @@
 #include "platform/sim/log_control.h"
 #include "platform/sim/object.h"
 #include "platform/sim/run_loop.h"
+#include "platform/sim/user_defaults_domains.h"
 #include "platform/sim/window_server.h"
+#include "report/field_report.h"
 #include "simulator/machine/process_start.h"
 #include "simulator/machine/transcript_format.h"
 #include "simulator/scenario/text_escape.h"
@@ -30,6 +33,8 @@ namespace {
 
 // A scenario cannot describe a chain the registry has no room for.
 static_assert(kMaximumDepth == sim::DeviceSetup::kMaxDepth);
+// The simulated Mac's one application is the agent.
+static_assert(sim::kAgentBundleIdentifier == std::string_view(halvorin::kBundleIdentifier));
 
 // A long wait passes in slices of this much virtual time, and between two
 // the machine looks whether the simulator has been asked to stop. Slicing
@@ -348,6 +353,21 @@ struct SimulatedMachine::Visit {
                                                ? mac::kCGEventTapDisabledByTimeout
                                                : mac::kCGEventTapDisabledByUserInput;
         machine.onMainThread([notification] { sim::disableTaps(notification); });
+        return std::nullopt;
+    }
+
+    std::optional<std::string> operator()(const RunReport&) const {
+        // A program of its own beside the agent: it holds nothing of the
+        // agent's, and gives back everything it takes before it ends.
+        halvorin::report::FieldReport report;
+        machine.onMainThread([&] {
+            halvorin::report::ReportOptions options;
+            options.madeBy = "halvorin-report, as halvorin-sim runs it on its simulated Mac";
+            report = halvorin::report::makeFieldReport(options);
+        });
+        for (const std::string& line : report.lines) {
+            transcript.add(reportLine(line));
+        }
         return std::nullopt;
     }
 

@@ -57,4 +57,7 @@ enum class TapState { absent, enabled, disabled };
 // `tap: absent|enabled|disabled`
 std::string tapLine(TapState state);
 
+// `report: LINE`, one of halvorin-report's lines; `report:` for an empty one.
+std::string reportLine(std::string_view line);
+
 }  // namespace simulator::machine

@@ -84,6 +84,7 @@ struct Describer {
     std::string operator()(const DisableTap& c) const {
         return c.cause == DisableTap::Cause::timeout ? "tap-timeout" : "tap-user-input";
     }
+    std::string operator()(const RunReport&) const { return "report"; }
     std::string operator()(const Show& c) const {
         return c.what == Show::What::status ? "show" : c.what == Show::What::tap ? "show tap" : "show defaults";
     }
