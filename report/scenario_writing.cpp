@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "device/property_text.h"
 
@@ -101,6 +102,18 @@ std::string deviceName(mac::NSObjectRef product, std::set<std::string>& taken) {
         }
         if (base.size() >= kLongestName) {
             break;
+        }
+    }
+    // The maker's name in front of a product tells one device from no
+    // other; the rules drop it too.
+    constexpr std::string_view kMaker = "3dconnexion-";
+    if (base.size() > kMaker.size()) {
+        std::string start = base.substr(0, kMaker.size());
+        for (char& c : start) {
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        if (start == kMaker) {
+            base.erase(0, kMaker.size());
         }
     }
     if (base.empty()) {

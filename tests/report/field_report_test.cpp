@@ -94,11 +94,14 @@ TEST_F(FieldReportTest, NamesComeFromTheProductAndAreUnique) {
     plug(with(cadMouse(), "Product", "  \u00C9l\u00E9gant / Maus  "));
     plug(with(cadMouse(), "Product", 7));
     plug(with(cadMouse(), "Product", "---"));
+    plug(with(cadMouse(), "Product", "3Dconnexion"));
+    plug(with(cadMouse(), "Product", "4D Mouse"));
     const FieldReport report = reported();
     std::vector<std::string> names;
     for (const auto& device : report.devices) names.push_back(device.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"CadMouse", "CadMouse-2", "_3Dconnexion-CadMouse-Pro-Wireless",
-                                               "l-gant-Maus", "device", "device-2"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"CadMouse", "CadMouse-2", "CadMouse-Pro-Wireless",
+                                               "l-gant-Maus", "device", "device-2", "_3Dconnexion",
+                                               "_4D-Mouse"}));
 }
 
 TEST_F(FieldReportTest, EachDeviceHasItsVerdictThenItsLineThenAPressAndARelease) {
@@ -108,7 +111,7 @@ TEST_F(FieldReportTest, EachDeviceHasItsVerdictThenItsLineThenAPressAndARelease)
     const FieldReport report = reported();
     const std::string all = text(report);
     EXPECT_NE(all.find("\n# recognised as a CadMouse\n"
-                       "device _3Dconnexion-CadMouse-Pro-Wireless Manufacturer=\"3Dconnexion\" Product=\"3Dconnexion "
+                       "device CadMouse-Pro-Wireless Manufacturer=\"3Dconnexion\" Product=\"3Dconnexion "
                        "CadMouse Pro Wireless\" Transport=\"Bluetooth Low Energy\" PrimaryUsagePage=1 PrimaryUsage=2 "
                        "depth=3\n"),
               std::string::npos)
@@ -121,8 +124,8 @@ TEST_F(FieldReportTest, EachDeviceHasItsVerdictThenItsLineThenAPressAndARelease)
                        "device SpaceMouse-Wireless "),
               std::string::npos)
         << all;
-    EXPECT_NE(all.find("\ntrust on\nlaunch\ndown _3Dconnexion-CadMouse-Pro-Wireless\nup "
-                       "_3Dconnexion-CadMouse-Pro-Wireless\ndown CadMouse\nup CadMouse\ndown SpaceMouse-Wireless\nup "
+    EXPECT_NE(all.find("\ntrust on\nlaunch\ndown CadMouse-Pro-Wireless\nup "
+                       "CadMouse-Pro-Wireless\ndown CadMouse\nup CadMouse\ndown SpaceMouse-Wireless\nup "
                        "SpaceMouse-Wireless\n"),
               std::string::npos)
         << all;

@@ -363,5 +363,45 @@ TEST(ReportRoundTrip, MachinesOfEveryKindOfValue) {
     RecordProperty("not_recognised", static_cast<int>(tally.notRecognised));
 }
 
+// On the simulated Mac the report runs beside the agent's process, which
+// shares its ledger and its registry: it takes nothing from the agent and
+// leaves nothing behind, and the agent goes on as before.
+TEST(ReportBesideTheAgent, LeavesNothingBehindAndChangesNothing) {
+    const std::string text =
+        "device cad Manufacturer=\"3Dconnexion\" Product=\"CadMouse\" Transport=\"USB\" PrimaryUsagePage=1 "
+        "PrimaryUsage=2\ntrust on\nlaunch\nwait 2.5\ndown cad\n";
+    auto read = simulator::scenario::readScenario("beside", text);
+    ASSERT_TRUE(std::holds_alternative<simulator::scenario::Scenario>(read));
+    simulator::machine::SimulatedMachine machine(simulator::TimeMode::virtualTime);
+    simulator::ScenarioRunner runner(machine, "beside");
+    struct Lines final : simulator::TranscriptSink {
+        void add(std::string line) override { lines.push_back(std::move(line)); }
+        std::vector<std::string> lines;
+    };
+    for (const auto& command : std::get<simulator::scenario::Scenario>(read).commands) {
+        Lines ignored;
+        ASSERT_FALSE(runner.run(command, ignored));
+    }
+    // The button is held down by the CadMouse while the report runs.
+    const std::size_t objects = sim::Ledger::instance().outstanding();
+    const std::size_t references = sim::outstandingReferences();
+    Lines report;
+    ASSERT_FALSE(runner.run({simulator::scenario::RunReport{}, 6, {}, {}}, report));
+    EXPECT_EQ(sim::Ledger::instance().outstanding(), objects) << sim::Ledger::instance().describe();
+    EXPECT_EQ(sim::outstandingReferences(), references);
+    EXPECT_EQ(sim::overReleases(), 0u);
+    EXPECT_EQ(sim::Ledger::instance().autoreleasedWithoutPool(), 0u);
+    EXPECT_NE(std::find(report.lines.begin(), report.lines.end(), "report: # Halvorin.app: running"),
+              report.lines.end());
+
+    Lines release;
+    simulator::scenario::MouseInput up;
+    up.action = simulator::scenario::MouseInput::Action::up;
+    up.device = "cad";
+    ASSERT_FALSE(runner.run({up, 7, {}, {}}, release));
+    ASSERT_EQ(release.lines.size(), 2u);
+    EXPECT_TRUE(release.lines[1].starts_with("app: other-mouse-up button=2")) << release.lines[1];
+}
+
 }  // namespace
 }  // namespace halvorin::testing
