@@ -1,7 +1,9 @@
 #include "report/field_report.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 #include <string_view>
 
 #include "agent/agent_main.h"
@@ -123,21 +125,29 @@ std::vector<std::string> listenedLines(const Listened& listened, const std::map<
                         "listen, allow the terminal in System Settings > Privacy & Security > Input Monitoring.");
         return lines;
     }
-    if (listened.senders.empty()) {
+    if (listened.presses.empty()) {
         lines.push_back("# Listened " + seconds + " s for right-button presses: none came.");
         return lines;
     }
     lines.push_back("# Listened " + seconds + " s for right-button presses: " +
-                    plural(listened.senders.size(), "press", "presses") + ".");
-    std::vector<std::uint64_t> order;
-    std::map<std::uint64_t, std::size_t> presses;
-    for (std::uint64_t sender : listened.senders) {
-        if (presses[sender]++ == 0) {
-            order.push_back(sender);
+                    plural(listened.presses.size(), "press", "presses") + ".");
+    std::vector<HeardPress> order;
+    std::map<std::pair<std::uint64_t, bool>, std::size_t> counts;
+    for (const HeardPress& press : listened.presses) {
+        if (counts[{press.sender, press.middle}]++ == 0) {
+            order.push_back(press);
         }
     }
-    for (std::uint64_t sender : order) {
-        std::string line = "# " + plural(presses[sender], "press", "presses") + " from ";
+    if (std::any_of(order.begin(), order.end(), [](const HeardPress& press) { return press.middle; })) {
+        lines.push_back("# A press Halvorin converts is heard as a middle-button press, and so is a mouse's own "
+                        "middle button.");
+    }
+    for (const HeardPress& press : order) {
+        const std::uint64_t sender = press.sender;
+        const std::size_t count = counts[{press.sender, press.middle}];
+        std::string line = "# " + (press.middle ? plural(count, "middle-button press", "middle-button presses")
+                                                : plural(count, "press", "presses")) +
+                           " from ";
         const SenderOwner owner = ownerOfSender(sender);
         if (sender == 0) {
             line += "no device: a program posted it";

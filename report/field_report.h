@@ -16,13 +16,22 @@
 
 namespace halvorin::report {
 
-// What a listen-only tap saw while the report listened (listening.h).
+// One press a listen-only tap heard: its sender, and whether it reached the
+// tap as a middle-button press (one Halvorin converted, or a mouse's own
+// middle button) rather than a right-button press.
+struct HeardPress {
+    std::uint64_t sender = 0;
+    bool middle = false;
+    bool operator==(const HeardPress&) const = default;
+};
+
+// What a listen-only tap heard while the report listened (listening.h).
 struct Listened {
     double seconds = 0.0;
-    // The system refused the tap: nothing was seen.
+    // The system refused the tap: nothing was heard.
     bool refused = false;
-    // The sender of each right-button press, in order.
-    std::vector<std::uint64_t> senders;
+    // Each press, in order.
+    std::vector<HeardPress> presses;
 };
 
 struct ReportOptions {

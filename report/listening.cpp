@@ -4,7 +4,9 @@ namespace halvorin::report {
 
 RightButtonListener::RightButtonListener() {
     tap_ = mac::CGEventTapCreate(mac::kCGSessionEventTap, mac::kCGHeadInsertEventTap, mac::kCGEventTapOptionListenOnly,
-                                 mac::CGEventMaskBit(mac::kCGEventRightMouseDown), heard, this);
+                                 mac::CGEventMaskBit(mac::kCGEventRightMouseDown) |
+                                     mac::CGEventMaskBit(mac::kCGEventOtherMouseDown),
+                                 heard, this);
     if (tap_ == nullptr) {
         return;
     }
@@ -33,9 +35,12 @@ mac::CGEventRef RightButtonListener::heard(mac::CGEventTapProxy /*proxy*/, mac::
     if (type == mac::kCGEventTapDisabledByTimeout || type == mac::kCGEventTapDisabledByUserInput) {
         // A passive tap holds nothing up; it only goes on listening.
         mac::CGEventTapEnable(self->tap_, true);
-    } else if (type == mac::kCGEventRightMouseDown) {
-        self->senders_.push_back(
-            static_cast<std::uint64_t>(mac::CGEventGetIntegerValueField(event, mac::kEventFieldSenderID)));
+    } else if (type == mac::kCGEventRightMouseDown ||
+               (type == mac::kCGEventOtherMouseDown &&
+                mac::CGEventGetIntegerValueField(event, mac::kCGMouseEventButtonNumber) == mac::kCGMouseButtonCenter)) {
+        self->presses_.push_back(
+            {static_cast<std::uint64_t>(mac::CGEventGetIntegerValueField(event, mac::kEventFieldSenderID)),
+             type == mac::kCGEventOtherMouseDown});
     }
     return event;
 }
@@ -49,7 +54,7 @@ Listened listenForRightButtonPresses(double seconds) {
         return listened;
     }
     mac::CFRunLoopRunInMode(mac::kCFRunLoopDefaultMode, seconds, false);
-    listened.senders = listener.senders();
+    listened.presses = listener.presses();
     return listened;
 }
 

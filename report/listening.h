@@ -1,8 +1,10 @@
 // halvorin-report --listen: for a while, a listen-only tap at the session
 // level hears every right-button press and keeps its sender, so that the
 // report can say which HID device each press came from, and from how deep
-// below it. A passive tap changes no event; the system may refuse one to a
-// process that may not monitor input, and the report then says so.
+// below it. It sits after the agent's HID-level tap, so a press the agent
+// converted reaches it as a middle-button press: it hears those too. A
+// passive tap changes no event; the system may refuse one to a process that
+// may not monitor input, and the report then says so.
 #pragma once
 
 #include <cstdint>
@@ -24,15 +26,15 @@ public:
 
     // The system made no tap (or no run-loop source for it).
     bool refused() const { return tap_ == nullptr; }
-    // The sender of each press heard, in order.
-    const std::vector<std::uint64_t>& senders() const { return senders_; }
+    // Each press heard, in order.
+    const std::vector<HeardPress>& presses() const { return presses_; }
 
 private:
     static mac::CGEventRef heard(mac::CGEventTapProxy proxy, mac::CGEventType type, mac::CGEventRef event,
                                  void* listener);
     mac::CFMachPortRef tap_ = nullptr;
     mac::CFRunLoopSourceRef source_ = nullptr;
-    std::vector<std::uint64_t> senders_;
+    std::vector<HeardPress> presses_;
 };
 
 // Listens for `seconds` of the main run loop, on the calling (main) thread.

@@ -1,14 +1,15 @@
 // halvorin-report --listen on the simulated Mac: the listen-only tap hears
-// each right-button press and keeps its sender, changes nothing the
-// applications see, goes when it is done, and the report says where each
-// sender leads; a refused tap is said, and the rest of the report is the
-// same.
+// each right-button press (and each that reaches it as a middle button) and
+// keeps its sender, changes nothing the applications see, goes when it is
+// done, and the report says where each sender leads; a refused tap is said,
+// and the rest of the report is the same.
 #include "report/listening.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sim/faults.h"
@@ -61,18 +62,26 @@ TEST_F(ListeningTest, ThePassiveTapKeepsTheSenderOfEachPressAndChangesNothing) {
         press(cad, mac::kCGEventRightMouseUp);
         press(mouse);
         press(0);
-        EXPECT_EQ(listener.senders(), (std::vector<std::uint64_t>{cad, mouse, 0}));
+        // As a press the agent converted reaches it; a middle button of
+        // another number is no press of interest.
+        sim::deliverDeviceEvent(mac::kCGEventOtherMouseDown, cad, 2, 0);
+        sim::deliverDeviceEvent(mac::kCGEventOtherMouseDown, mouse, 4, 0);
+        EXPECT_EQ(listener.presses(),
+                  (std::vector<report::HeardPress>{{cad, false}, {mouse, false}, {0, false}, {cad, true}}));
         EXPECT_EQ(sim::liveTapCount(), 1u);
     }
     EXPECT_EQ(sim::liveTapCount(), 0u);
     // Every event reached the applications as it was sent.
-    std::size_t seen = 0;
+    std::vector<std::pair<std::uint32_t, std::int64_t>> seen;
     sim::Journal::instance().drain([&](const sim::Observation& observation) {
-        ++seen;
         EXPECT_TRUE(observation.what == sim::Observation::What::applicationEvent);
-        EXPECT_NE(observation.event.type, mac::kCGEventOtherMouseDown);
+        seen.emplace_back(observation.event.type, observation.event.button);
     });
-    EXPECT_EQ(seen, 5u);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::uint32_t, std::int64_t>>{
+                        {mac::kCGEventRightMouseDown, 1}, {mac::kCGEventRightMouseDragged, 1},
+                        {mac::kCGEventRightMouseUp, 1}, {mac::kCGEventRightMouseDown, 1},
+                        {mac::kCGEventRightMouseDown, 1}, {mac::kCGEventOtherMouseDown, 2},
+                        {mac::kCGEventOtherMouseDown, 4}}));
     expectNothingHeld();
 }
 
@@ -84,10 +93,15 @@ TEST_F(ListeningTest, TheReportSaysWhereEachSenderLeads) {
     ASSERT_TRUE(sim::unplugDevice(gone));
     report::Listened listened;
     listened.seconds = 10.0;
-    listened.senders = {cad, cad, leftOut, 0, noHidDevice, gone};
+    listened.presses = {{cad, false}, {cad, true}, {cad, false}, {leftOut, false}, {0, false}, {noHidDevice, false},
+                        {gone, false}};
     EXPECT_EQ(listenedLines(listened), (std::vector<std::string>{
-                                           "# Listened 10.0 s for right-button presses: 6 presses.",
+                                           "# Listened 10.0 s for right-button presses: 7 presses.",
+                                           "# A press Halvorin converts is heard as a middle-button press, and so "
+                                           "is a mouse's own middle button.",
                                            "# 2 presses from the sender 2 levels below the HID device of CadMouse",
+                                           "# 1 middle-button press from the sender 2 levels below the HID device "
+                                           "of CadMouse",
                                            "# 1 press from the sender 2 levels below the HID device of a device left "
                                            "out of this report",
                                            "# 1 press from no device: a program posted it",
@@ -111,7 +125,7 @@ TEST_F(ListeningTest, APressFromAnotherDepthThanTheDeviceLinesIsSaid) {
     ASSERT_NE(deep, 0u) << error;
     report::Listened listened;
     listened.seconds = 2.5;
-    listened.senders = {deep};
+    listened.presses = {{deep, false}};
     EXPECT_EQ(listenedLines(listened)[1],
               "# 1 press from the sender 3 levels below the HID device of CadMouse (its device line has depth=2)");
 }
@@ -143,7 +157,7 @@ TEST_F(ListeningTest, ListeningRunsTheRunLoopForItsTimeAndLeavesNoTap) {
     const sim::Ticks before = sim::RunLoop::main().nowTicks();
     const report::Listened listened = report::listenForRightButtonPresses(3.0);
     EXPECT_FALSE(listened.refused);
-    EXPECT_TRUE(listened.senders.empty());
+    EXPECT_TRUE(listened.presses.empty());
     EXPECT_EQ(sim::RunLoop::main().nowTicks() - before, sim::ticksFromSeconds(3.0));
     EXPECT_EQ(sim::liveTapCount(), 0u);
     EXPECT_EQ(listenedLines(listened), (std::vector<std::string>{"# Listened 3.0 s for right-button presses: none came."}));

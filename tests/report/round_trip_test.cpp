@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "platform/sim/io_registry.h"
+#include "report/field_report.h"
+#include "report/listening.h"
 #include "simulator/machine/simulated_machine.h"
 #include "simulator/scenario/reader.h"
 #include "simulator/scenario/text_escape.h"
@@ -401,6 +403,43 @@ TEST(ReportBesideTheAgent, LeavesNothingBehindAndChangesNothing) {
     ASSERT_FALSE(runner.run({up, 7, {}, {}}, release));
     ASSERT_EQ(release.lines.size(), 2u);
     EXPECT_TRUE(release.lines[1].starts_with("app: other-mouse-up button=2")) << release.lines[1];
+}
+
+// The listener sits where events reach the session, after the agent's tap:
+// a press of a CadMouse that the agent converted reaches it as a middle
+// button, another mouse's as a right button.
+TEST(ListeningBesideTheAgent, HearsAConvertedPressAsAMiddleButton) {
+    const std::string text =
+        "device cad Manufacturer=\"3Dconnexion\" Product=\"CadMouse\" Transport=\"USB\" PrimaryUsagePage=1 "
+        "PrimaryUsage=2\ndevice other Manufacturer=\"Logitech\" Product=\"M720\" Transport=\"USB\" "
+        "PrimaryUsagePage=1 PrimaryUsage=2\ntrust on\nlaunch\n";
+    auto read = simulator::scenario::readScenario("listening", text);
+    ASSERT_TRUE(std::holds_alternative<simulator::scenario::Scenario>(read));
+    simulator::machine::SimulatedMachine machine(simulator::TimeMode::virtualTime);
+    simulator::ScenarioRunner runner(machine, "listening");
+    struct Ignored final : simulator::TranscriptSink {
+        void add(std::string) override {}
+    } ignored;
+    for (const auto& command : std::get<simulator::scenario::Scenario>(read).commands) {
+        ASSERT_FALSE(runner.run(command, ignored));
+    }
+    std::vector<report::HeardPress> heard;
+    {
+        const report::RightButtonListener listener;
+        ASSERT_FALSE(listener.refused());
+        for (const char* name : {"cad", "other"}) {
+            simulator::scenario::MouseInput press;
+            press.device = name;
+            ASSERT_FALSE(runner.run({press, 5, {}, {}}, ignored));
+            press.action = simulator::scenario::MouseInput::Action::up;
+            ASSERT_FALSE(runner.run({press, 6, {}, {}}, ignored));
+        }
+        heard = listener.presses();
+    }
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_TRUE(heard[0].middle);
+    EXPECT_FALSE(heard[1].middle);
+    EXPECT_NE(heard[0].sender, heard[1].sender);
 }
 
 }  // namespace
