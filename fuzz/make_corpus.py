@@ -94,7 +94,7 @@ write(rules, "ill-formed-and-nested", base_case(
     [USAGE, DICTIONARY, 1, USAGE, INTEGER, I_TWO] + [USAGE_PAGE] + floating(D_INFINITY))
 
 # ---- remap_filter_fuzzer --------------------------------------------------
-PRESS, DRAG, RELEASE, UNPLUG, PLUG, TIMEOUT, USER_INPUT, RECONCILE, TERMINATE, FAULT, CURSOR, MODE = range(12)
+PRESS, DRAG, RELEASE, UNPLUG, PLUG, TIMEOUT, USER_INPUT, RECONCILE, TERMINATE, FAULT, CURSOR, MODE, TRUST = range(13)
 A, B, TRACKPAD, OTHER_MOUSE, NO_SENDER, UNKNOWN_SENDER = range(6)
 BUTTON_2, BUTTON_0 = 2 << 3, 3 << 3
 OTHER_PROCESS, AGENT_PROCESS = 2 << 5, 3 << 5
@@ -121,6 +121,12 @@ write(remap, "holder-unplugged-and-back-as-another-device",
 write(remap, "faults-on-the-release",
       [FAULT, MOUSE_EVENT | ON, PRESS, A, TIMEOUT, FAULT, MOUSE_EVENT, FAULT, CURRENT_EVENT | ON,
        CURSOR, 50, 60, 2, PRESS, A, TERMINATE, RECONCILE, 1, PRESS, B, RECONCILE, 0])
+# Trust revoked while held: the timeout releases and leaves the tap off, the
+# reconciler removes it; trust back before the reconciler ran: the tap stays
+# installed and off until it is removed and made again.
+write(remap, "timeout-after-trust-revoked",
+      [PRESS, A, TRUST, 0, TIMEOUT, DRAG, A, RELEASE, A, RECONCILE, 0, TRUST, 1, RECONCILE, 1,
+       PRESS, A, TRUST, 0, TIMEOUT, TRUST, 1, RECONCILE, 1, PRESS, A, RECONCILE, 0, RECONCILE, 1] + click(A))
 write(remap, "gate-and-menu-mode",
       [PRESS, A | BUTTON_2, PRESS, A | OTHER_PROCESS, PRESS, A | AGENT_PROCESS, PRESS, NO_SENDER,
        PRESS, UNKNOWN_SENDER, PRESS, A | BUTTON_0, MODE, 1, PRESS, A, DRAG, A | OTHER_PROCESS,

@@ -1,7 +1,6 @@
-// AppKit, Foundation and the Accessibility trust functions over the real
-// frameworks: the application object and its delegate, the status item and
-// its menu, timers and run-loop modes, the workspace, the user defaults and
-// the trust check.
+// AppKit and Foundation over the real frameworks: the application object and
+// its delegate, the status item and its menu, timers and run-loop modes, the
+// workspace, the user defaults and the trust prompt's options.
 //
 // The agent's delegate is a C++ object (mac::ApplicationDelegate). AppKit
 // talks to Objective-C objects, so each delegate gets one bridge object that
@@ -13,7 +12,6 @@
 
 // After the seam header, so that no framework macro reaches its names.
 #import <AppKit/AppKit.h>
-#import <ApplicationServices/ApplicationServices.h>
 #import <Foundation/Foundation.h>
 
 #include <cstdlib>
@@ -331,12 +329,10 @@ mac::NSStringRef mac::stringByAppendingString(mac::NSStringRef string, mac::NSSt
     return autoreleased<mac::NSStringRef>([object<NSString>(string) stringByAppendingString:object<NSString>(other)]);
 }
 
-// --- Accessibility trust ------------------------------------------------------
+// --- The trust prompt's options ------------------------------------------------
 
-// The platform's constants themselves: the trust check finds its option by
-// this key, and Core Foundation's true is the one boolean object.
-const mac::NSStringRef mac::kAXTrustedCheckOptionPrompt =
-    reinterpret_cast<mac::NSStringRef>(::kAXTrustedCheckOptionPrompt);
+// The platform's constant itself: Core Foundation's true is the one boolean
+// object, which the trust check compares its option's value with.
 const mac::CFTypeRef mac::kCFBooleanTrue = ::kCFBooleanTrue;
 
 mac::CFDictionaryRef mac::dictionaryWithObjects(const mac::CFTypeRef* objects, const mac::NSStringRef* keys,
@@ -354,12 +350,4 @@ mac::CFDictionaryRef mac::dictionaryWithObjects(const mac::CFTypeRef* objects, c
     return autoreleased<mac::CFDictionaryRef>([NSDictionary dictionaryWithObjects:values.data()
                                                                           forKeys:names.data()
                                                                             count:count]);
-}
-
-bool mac::AXIsProcessTrusted() {
-    return ::AXIsProcessTrusted() != 0;
-}
-
-bool mac::AXIsProcessTrustedWithOptions(mac::CFDictionaryRef options) {
-    return ::AXIsProcessTrustedWithOptions(reinterpret_cast<::CFDictionaryRef>(options)) != 0;
 }

@@ -4,8 +4,8 @@
 // those cases are the simulator's own (tests/engine, tests/agent).
 #include <gtest/gtest.h>
 
-#include "agent/appkit_services.h"
 #include "engine/quartz_event_services.h"
+#include "platform/accessibility.h"
 #include "tests/platform/contract_test.h"
 
 namespace contract {
