@@ -43,5 +43,21 @@ TEST_F(EventTapTest, AnUntrustedProcessGetsNoHidLevelTap) {
     EXPECT_FALSE(mac::AXIsProcessTrusted());
 }
 
+// The SDK declares the callback non-null; the seam makes no tap without one,
+// whatever the trust and wherever the tap would sit.
+TEST_F(EventTapTest, NoTapWithoutACallback) {
+    const mac::CGEventMask rightButton = mac::CGEventMaskBit(mac::kCGEventRightMouseDown);
+    for (const mac::CGEventTapLocation location : {mac::kCGHIDEventTap, mac::kCGSessionEventTap}) {
+        SCOPED_TRACE(location);
+        mac::CFMachPortRef tap = mac::CGEventTapCreate(location, mac::kCGHeadInsertEventTap,
+                                                       mac::kCGEventTapOptionDefault, rightButton, nullptr, nullptr);
+        EXPECT_EQ(tap, nullptr);
+        if (tap != nullptr) {
+            mac::CFMachPortInvalidate(tap);
+            mac::CFRelease(tap);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace contract
