@@ -151,7 +151,18 @@ void mac::terminate(mac::NSApplicationRef app, mac::NSObjectRef sender) {
     // AppKit ends the process inside terminate: once the delegate has been
     // told; it comes back only when a termination is cancelled, which nothing
     // in this program asks for. The core relies on the process ending here.
-    [object<NSApplication>(app) terminate:object<NSObject>(sender)];
+    NSApplication* const application = object<NSApplication>(app);
+    [application terminate:object<NSObject>(sender)];
+    // Should it come back all the same, the process still ends as a
+    // termination does: the delegate's termination sequence removes the tap
+    // and releases a held button, so that no converted middle button is left
+    // down. AppKit did not run it (it sends the notification only on its way
+    // out), and running it twice would do nothing more.
+    id<NSApplicationDelegate> const delegate = application.delegate;
+    if ([delegate respondsToSelector:@selector(applicationWillTerminate:)]) {
+        [delegate applicationWillTerminate:[NSNotification notificationWithName:NSApplicationWillTerminateNotification
+                                                                          object:application]];
+    }
     std::exit(EXIT_SUCCESS);
 }
 
