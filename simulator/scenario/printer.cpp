@@ -1,9 +1,8 @@
 #include "simulator/scenario/printer.h"
 
-#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
-#include <system_error>
 #include <variant>
 
 #include "simulator/scenario/text_escape.h"
@@ -13,14 +12,37 @@ namespace simulator::scenario {
 namespace {
 
 // The shortest decimal without an exponent that reads back as the same
-// double: the reader takes digits and a point, never 1e+21.
+// double: the reader takes digits and a point, never 1e+21. (The standard
+// library's to_chars would do it, but not on every macOS the simulated
+// build compiles for.)
 std::string plainDecimal(double value) {
-    // The longest, the largest double's or a subnormal's, is some 330
-    // characters.
-    char buffer[400];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    if (error != std::errc{}) return "0";
-    return std::string(buffer, end);
+    char buffer[40];
+    // Fewest significant digits that read back as the value; 17 always do.
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
+        if (std::strtod(buffer, nullptr) == value) break;
+    }
+    // "-d.ddde+XX": the sign, the digits without their point, the exponent.
+    const std::string_view text(buffer);
+    const std::size_t e = text.find('e');
+    const bool negative = text.front() == '-';
+    std::string mantissa;
+    for (const char c : text.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
+        if (c != '.') mantissa += c;
+    }
+    const long exponent = std::strtol(buffer + e + 1, nullptr, 10);
+    // Where the point goes, counted in digits from the mantissa's start.
+    const long point = exponent + 1;
+    std::string plain = negative ? "-" : "";
+    if (point <= 0) {
+        plain += "0." + std::string(static_cast<std::size_t>(-point), '0') + mantissa;
+    } else if (static_cast<std::size_t>(point) >= mantissa.size()) {
+        plain += mantissa + std::string(static_cast<std::size_t>(point) - mantissa.size(), '0');
+    } else {
+        plain += mantissa.substr(0, static_cast<std::size_t>(point)) + "." +
+                 mantissa.substr(static_cast<std::size_t>(point));
+    }
+    return plain;
 }
 
 // A fraction keeps its point, so that it reads back as a fraction and not

@@ -177,6 +177,7 @@ TEST_F(UpdateMode, LeavesAnUpToDateFileUntouched) {
     write("up/s.scenario", scenario);
     struct stat before {};
     ASSERT_EQ(::stat(path("up/s.scenario").c_str(), &before), 0);
+    const auto written = std::filesystem::last_write_time(path("up/s.scenario"));
     ASSERT_EQ(::chmod(path("up").c_str(), 0555), 0);
     const AppResult result = run({"--update", path("up/s.scenario")});
     ::chmod(path("up").c_str(), 0755);
@@ -185,8 +186,7 @@ TEST_F(UpdateMode, LeavesAnUpToDateFileUntouched) {
     struct stat after {};
     ASSERT_EQ(::stat(path("up/s.scenario").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(std::filesystem::last_write_time(path("up/s.scenario")), written);
     EXPECT_EQ(read("up/s.scenario"), scenario);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("up")), std::filesystem::directory_iterator()), 1);
 }

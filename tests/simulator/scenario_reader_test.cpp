@@ -277,7 +277,7 @@ TEST(ScenarioReader, ConvertsNumbersToTheNearestDouble) {
     EXPECT_EQ(readOneLine("cursor 0.1 0.30000000000000004"), "cursor 0.1 0.30000000000000004");
     EXPECT_EQ(readOneLine("cursor 9007199254740993 -1.0"), "cursor 9007199254740992 -1");
     EXPECT_EQ(readOneLine("cursor 18446744073709551615 0xFFFFFFFFFFFFFFFF"),
-              "cursor 18446744073709551616 18446744073709551616");
+              "cursor 18446744073709552000 18446744073709552000");
     EXPECT_EQ(readOneLine("cursor 0 0 flags=0xFFFFFFFFFFFFFFFF"), "cursor 0 0 flags=0xffffffffffffffff");
     EXPECT_EQ(readOneLine("cursor " + std::string(400, '9') + " 0"),
               "t.scenario:1: error: X " + std::string(400, '9') + " is out of range for a double");
