@@ -69,8 +69,8 @@ private:
         if (const auto* wait = std::get_if<Wait>(&command.command)) {
             if (realTime()) {
                 // The reader bounds a wait (scenario::kLongestWait).
-                const auto deadline =
-                    RealTimeWait::Clock::now() + std::chrono::duration_cast<RealTimeWait::Clock::duration>(wait->duration);
+                using Clock = RealTimeWait::Clock;
+                const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(wait->duration);
                 return passRealTime(deadline, -1);
             }
             error = waitOnVirtualTime(command, wait->duration);
