@@ -16,8 +16,11 @@ static_assert(std::is_same_v<mac::IOOptionBits, ::IOOptionBits>);
 static_assert(std::is_same_v<mac::io_iterator_t, ::io_iterator_t>);
 static_assert(std::is_same_v<std::uint64_t, ::uint64_t>);
 
-mac::CFMutableDictionaryRef mac::IORegistryEntryIDMatching(std::uint64_t entryID) {
-    // A new dictionary (Create rule); the lookup that receives it consumes it.
+// A new dictionary that the caller owns, though the name has neither Create
+// nor Copy in it; the lookup that receives it consumes it. IOKit's own
+// declaration says so with the attribute, and so does this definition, so
+// that the analyzer reads the dictionary as handed on, not leaked here.
+CF_RETURNS_RETAINED mac::CFMutableDictionaryRef mac::IORegistryEntryIDMatching(std::uint64_t entryID) {
     return reinterpret_cast<mac::CFMutableDictionaryRef>(::IORegistryEntryIDMatching(entryID));
 }
 
@@ -50,8 +53,9 @@ mac::kern_return_t mac::IOObjectRelease(mac::io_object_t object) {
     return ::IOObjectRelease(object);
 }
 
-mac::CFMutableDictionaryRef mac::IOServiceMatching(const char* className) {
-    // A new dictionary (Create rule); the lookup that receives it consumes it.
+// A new dictionary of the caller's, as IORegistryEntryIDMatching's is: the
+// lookup that receives it consumes it.
+CF_RETURNS_RETAINED mac::CFMutableDictionaryRef mac::IOServiceMatching(const char* className) {
     return reinterpret_cast<mac::CFMutableDictionaryRef>(::IOServiceMatching(className));
 }
 

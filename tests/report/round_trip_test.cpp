@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <utility>
 #include <random>
 #include <string>
@@ -20,7 +21,10 @@
 #include "platform/sim/io_registry.h"
 #include "report/field_report.h"
 #include "report/listening.h"
+#include "simulator/command_loop.h"
+#include "simulator/command_source.h"
 #include "simulator/machine/simulated_machine.h"
+#include "simulator/messages.h"
 #include "simulator/scenario/reader.h"
 #include "simulator/scenario/text_escape.h"
 #include "simulator/scenario_runner.h"
@@ -30,7 +34,8 @@
 namespace halvorin::testing {
 namespace {
 
-using simulator::RunOutcome;
+// Each command's transcript, in order.
+using RunOutcome = std::vector<std::vector<std::string>>;
 // A string as a scenario writes it.
 std::string scenarioString(const std::string& text) { return simulator::scenario::quoted(text); }
 
@@ -53,8 +58,17 @@ RunOutcome run(const std::string& text, const std::function<void(const RunOutcom
         return {};
     }
     simulator::machine::SimulatedMachine machine(simulator::TimeMode::virtualTime);
-    RunOutcome outcome = simulator::runScenario(std::get<simulator::scenario::Scenario>(read), machine);
-    EXPECT_FALSE(outcome.error) << outcome.error->text() << "\n" << text;
+    const simulator::scenario::Scenario& scenario = std::get<simulator::scenario::Scenario>(read);
+    simulator::ScenarioCommands commands(scenario);
+    simulator::CommandTranscripts transcripts;
+    std::ostringstream out;
+    std::ostringstream err;
+    simulator::Messages messages(out, err);
+    const simulator::LoopEnd end =
+        simulator::CommandLoop(machine, simulator::TimeMode::virtualTime, transcripts, messages).run(commands);
+    EXPECT_EQ(end.how, simulator::LoopEnd::How::finished) << err.str() << "\n" << text;
+    RunOutcome outcome = std::move(transcripts.transcripts());
+    EXPECT_EQ(outcome.size(), scenario.commands.size());
     if (afterwards) {
         afterwards(outcome);
     }
@@ -76,8 +90,10 @@ std::uint64_t senderOf(const std::vector<std::string>& transcript) {
 // The registry entry ID of the HID device a sender's events come from, on
 // the machine as it is: the entry `depth` steps up its chain.
 std::uint64_t hidDeviceOf(std::uint64_t sender, const std::string& line) {
+    // A line that gives no depth has the default one.
     const std::size_t at = line.find(" depth=");
-    const unsigned depth = static_cast<unsigned>(std::stoul(line.substr(at + 7)));
+    const unsigned depth = at == std::string::npos ? simulator::scenario::kDefaultDepth
+                                                   : static_cast<unsigned>(std::stoul(line.substr(at + 7)));
     const std::vector<std::uint64_t> chain = sim::deviceChain(sender);
     EXPECT_GT(chain.size(), depth) << line;
     return chain.size() > depth ? chain[depth] : 0;
@@ -151,22 +167,22 @@ void checkRoundTrip(const std::vector<Device>& machine, const std::string& histo
     // devices' registry IDs: those of the devices it should hold, in order.
     std::vector<std::pair<std::uint64_t, std::size_t>> order;
     const RunOutcome first = run(original, [&](const RunOutcome& outcome) {
-        const std::size_t firstPress = outcome.transcripts.size() - 2 * machine.size();
+        const std::size_t firstPress = outcome.size() - 2 * machine.size();
         for (std::size_t i = 0; i < machine.size(); ++i) {
             if (machine[i].reported) {
-                order.emplace_back(hidDeviceOf(senderOf(outcome.transcripts[firstPress + 2 * i]), machine[i].line), i);
+                order.emplace_back(hidDeviceOf(senderOf(outcome[firstPress + 2 * i]), machine[i].line), i);
             }
         }
     });
     std::sort(order.begin(), order.end());
-    const std::size_t reportAt = first.transcripts.size() - 4 - 2 * machine.size();
-    ASSERT_GE(first.transcripts.size(), 4 + 2 * machine.size());
-    const std::string report = reportText(first.transcripts[reportAt]);
+    const std::size_t reportAt = first.size() - 4 - 2 * machine.size();
+    ASSERT_GE(first.size(), 4 + 2 * machine.size());
+    const std::string report = reportText(first[reportAt]);
     SCOPED_TRACE("its report:\n" + report);
     // The same machine reported twice, and the same history on a new
     // machine: the same report.
-    EXPECT_EQ(reportText(first.transcripts[reportAt + 1]), report);
-    EXPECT_EQ(reportText(run(original).transcripts[reportAt]), report);
+    EXPECT_EQ(reportText(first[reportAt + 1]), report);
+    EXPECT_EQ(reportText(run(original)[reportAt]), report);
 
     for (const Device& device : machine) {
         for (const std::string& secret : device.secrets) {
@@ -187,14 +203,14 @@ void checkRoundTrip(const std::vector<Device>& machine, const std::string& histo
               std::string::npos);
     // The report's commands: its device lines, trust, launch, then a press
     // and a release of each device in its order.
-    const std::size_t firstPress = replay.transcripts.size() - 2 * reported.size();
+    const std::size_t firstPress = replay.size() - 2 * reported.size();
     for (std::size_t i = 0; i < order.size(); ++i) {
         const std::size_t index = order[i].second;
         SCOPED_TRACE(machine[index].line + " reported as " + reported[i].name);
-        const bool originalVerdict = converted(first.transcripts[reportAt + 4 + 2 * index]);
+        const bool originalVerdict = converted(first[reportAt + 4 + 2 * index]);
         ++(originalVerdict ? tally.recognised : tally.notRecognised);
         EXPECT_EQ(reported[i].recognised, originalVerdict);
-        EXPECT_EQ(converted(replay.transcripts[firstPress + 2 * i]), originalVerdict);
+        EXPECT_EQ(converted(replay[firstPress + 2 * i]), originalVerdict);
     }
 }
 
