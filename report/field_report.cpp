@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "agent/agent_main.h"
+#include "agent/user_texts.h"
 #include "device/cadmouse_rules.h"
 #include "device/foundation_values.h"
 #include "device/property_text.h"
@@ -22,9 +23,6 @@ namespace {
 
 // The five properties the classifier reads, in the order it reads them.
 constexpr const char* kRuleKeys[] = {"Manufacturer", "Product", "Transport", "PrimaryUsagePage", "PrimaryUsage"};
-
-// Where the agent keeps the user's choice (agent/launch_sequence.cpp).
-constexpr const char* kStoredSettingKey = "remappingDisabled";
 
 mac::NSObjectRef property(const SurveyedDevice& device, const char* key) {
     return device.properties ? mac::objectForKey(device.properties.get(), mac::constantString(key)) : nullptr;
@@ -95,10 +93,12 @@ std::string architectureName(mac::NSInteger architecture) {
     }
 }
 
+// The user's choice, under the agent's own key in its own domain.
 std::string storedSettingText() {
-    const mac::Strong<mac::CFTypeRef> stored = mac::Strong<mac::CFTypeRef>::adopt(mac::CFPreferencesCopyAppValue(
-        mac::constantString(kStoredSettingKey), mac::constantString(kBundleIdentifier)));
-    const std::string prefix = std::string("# ") + kStoredSettingKey + ": ";
+    const mac::NSStringRef key = userTexts().remappingDisabledKey;
+    const mac::Strong<mac::CFTypeRef> stored = mac::Strong<mac::CFTypeRef>::adopt(
+        mac::CFPreferencesCopyAppValue(key, mac::constantString(kBundleIdentifier)));
+    const std::string prefix = "# " + commentText(key) + ": ";
     if (!stored) {
         return prefix + "absent (remapping is on)";
     }
