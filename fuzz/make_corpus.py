@@ -147,6 +147,18 @@ write(reader, "values.scenario",
       b"device deep depth=64 Product=\"\\u{1F5B1}\\n\"\r\n"
       b"unplug odd # gone\r\n"
       b"down sender=0 button=2 pid=1234\r\n")
+# What the printer must write back so that it reads the same: the options'
+# own words as quoted keys, fractions that are whole or zero with a sign,
+# numbers in hexadecimal, waits to the nanosecond, rows by number.
+write(reader, "printed-edges.scenario",
+      b'device m "sender"=1 "depth"=2 depth=0 Whole=3.0 NegZero=-0.0 Zero=-0 Tiny=0.000000000000000000001\n'
+      b"cursor -0.0 0x10 flags=0x0\n"
+      b"wait 0.0000000015\n"
+      b"wait 999999.999999999\n"
+      b"menu 0x3\n"
+      b"menu 18446744073709551615\n"
+      b"quit\n"
+      b"up m button=1 pid=0\n")
 write(reader, "agent.scenario", b"""defaults remappingDisabled=absent
 log info off
 fail tap-create on

@@ -12,7 +12,10 @@
 // - the incremental reader, fed the same lines one at a time as the line
 //   splitter cuts them from the input handed over in pieces, agrees with the
 //   whole-file reader line for line up to the first error, and gives that
-//   error with the same line and message.
+//   error with the same line and message;
+// - every command, written by the scenario printer, reads back as the same
+//   command, which the printer writes the same way again (so that the sign
+//   of a zero, which equality does not see, is kept too).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "simulator/scenario/printer.h"
 #include "simulator/scenario/reader.h"
 
 namespace {
@@ -159,6 +163,27 @@ void checkScenario(const scenario::Scenario& read, std::size_t lineCount, std::s
     }
 }
 
+void checkPrinted(const scenario::Scenario& read, std::string_view input) {
+    for (const scenario::ScenarioCommand& command : read.commands) {
+        const std::string printed = scenario::commandText(command.command);
+        // Escapes may make a line that was just short enough too long.
+        if (printed.size() > scenario::kMaximumLineLength) continue;
+        const auto again = scenario::readScenario(kName, printed + "\n");
+        const auto* reread = std::get_if<scenario::Scenario>(&again);
+        if (reread == nullptr) {
+            fail("the command on line " + std::to_string(command.line) + " prints as '" + printed +
+                     "', which does not read: " + std::get<scenario::Diagnostic>(again).text(),
+                 input);
+        }
+        if (reread->commands.size() != 1 || !(reread->commands[0].command == command.command) ||
+            scenario::commandText(reread->commands[0].command) != printed) {
+            fail("the command on line " + std::to_string(command.line) + " prints as '" + printed +
+                     "', which reads back as another command",
+                 input);
+        }
+    }
+}
+
 // Feeds the lines one at a time and compares each answer with what the
 // whole-file reader made of that line.
 void checkIncremental(const std::variant<scenario::Scenario, scenario::Diagnostic>& whole,
@@ -250,6 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkDiagnostic(*error, lines.size(), input);
     } else {
         checkScenario(std::get<scenario::Scenario>(whole), lines.size(), input);
+        checkPrinted(std::get<scenario::Scenario>(whole), input);
     }
     checkIncremental(whole, lines, input);
     return 0;

@@ -21,6 +21,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -75,7 +76,9 @@ double totalWait(std::string_view input) {
     if (parsed == nullptr) return 0.0;
     double seconds = 0.0;
     for (const scenario::ScenarioCommand& command : parsed->commands) {
-        if (const auto* wait = std::get_if<scenario::Wait>(&command.command)) seconds += wait->seconds;
+        if (const auto* wait = std::get_if<scenario::Wait>(&command.command)) {
+            seconds += std::chrono::duration<double>(wait->duration).count();
+        }
     }
     return seconds;
 }

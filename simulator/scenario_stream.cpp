@@ -99,7 +99,7 @@ std::unique_ptr<ScenarioStream> ScenarioStream::open(const std::string& file, in
     return stream;
 }
 
-std::variant<std::optional<LineSplitter::Piece>, ScenarioStream::Failure> ScenarioStream::nextLine() {
+std::variant<std::optional<LineSplitter::Piece>, CommandSource::Failure> ScenarioStream::nextLine() {
     while (true) {
         if (auto line = splitter_.next()) return line;
         if (atEnd_) return splitter_.rest();
@@ -146,16 +146,16 @@ std::optional<ScenarioStream::Failure> ScenarioStream::check() {
     return std::nullopt;
 }
 
-std::variant<std::optional<ScenarioCommand>, ScenarioStream::Failure> ScenarioStream::next() {
+CommandSource::Next ScenarioStream::next() {
     while (true) {
         auto line = nextLine();
         if (auto* failure = std::get_if<Failure>(&line)) return std::move(*failure);
         const auto& piece = std::get<std::optional<LineSplitter::Piece>>(line);
-        if (!piece) return std::optional<ScenarioCommand>{};
+        if (!piece) return End{};
         IncrementalReader::Line read = reader_.feed(piece->text, piece->ended);
         // Only a file changed since its check can have an error now.
         if (read.error) return Failure{std::move(*read.error)};
-        if (read.command) return std::move(read.command);
+        if (read.command) return std::move(*read.command);
     }
 }
 

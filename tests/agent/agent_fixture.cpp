@@ -33,23 +33,6 @@ mac::CGEventRef watchRelease(mac::CGEventTapProxy, mac::CGEventType type, mac::C
     return event;
 }
 
-std::string line(const sim::Observation& o) {
-    using What = sim::Observation::What;
-    switch (o.what) {
-        case What::applicationEvent:
-            if (o.event.posted) {
-                return std::string("app: ") + simulator::machine::eventTypeName(o.event.type) + " posted";
-            }
-            return std::string("app: ") + simulator::machine::eventTypeName(o.event.type) + " sender=" + std::to_string(o.event.sender);
-        case What::logMessage: return "log: " + o.text;
-        case What::trustPrompt: return "prompt";
-        case What::urlOpened: return "open-url: " + o.text;
-        case What::defaultsWritten: return "defaults: " + o.text;
-        case What::processExited: return "exit: " + std::to_string(o.exitStatus);
-    }
-    return "?";
-}
-
 }  // namespace
 
 void AgentTest::SetUp() {
@@ -147,7 +130,7 @@ void AgentTest::release(std::uint64_t sender) {
 std::vector<std::string> AgentTest::journal() {
     std::vector<std::string> lines;
     for (const sim::Observation& o : sim::Journal::instance().entries()) {
-        lines.push_back(line(o));
+        lines.push_back(simulator::machine::observationLine(o));
     }
     return lines;
 }

@@ -85,10 +85,9 @@ std::string EngineTest::describe(const sim::ApplicationEvent& event) {
 std::vector<std::string> EngineTest::transcript() {
     std::vector<std::string> lines;
     for (const sim::Observation& entry : sim::Journal::instance().entries()) {
-        if (entry.what == sim::Observation::What::logMessage) {
-            lines.push_back("log: " + entry.text);
-        } else if (entry.what == sim::Observation::What::applicationEvent) {
-            lines.push_back(describe(entry.event));
+        if (entry.what == sim::Observation::What::logMessage ||
+            entry.what == sim::Observation::What::applicationEvent) {
+            lines.push_back(simulator::machine::observationLine(entry));
         }
     }
     return lines;

@@ -182,11 +182,14 @@ ROWS = [
     Row("wait past the end of the clock", ["-"], b"wait 1000000\n" * CLOCK_WAITS + b"launch\n",
         r"<stdin>:%d: error: the wait would run past the end of the simulated clock \(2\^63 ns, "
         r"about 292 years after boot\)" % CLOCK_WAITS),
-    # Separators are no rows to choose.
+    # Separators are no rows to choose, nor is a row past the menu's last:
+    # the menu, as it stands, says so.
     Row("menu separator 3", ["-"], b"trust on\nlaunch\nmenu 3\n",
-        r"<stdin>:3: error: row 3 is a separator, which cannot be chosen \(usage: menu open\|close\|ROW\)"),
+        r"<stdin>:3: error: row 3 is a separator, which cannot be chosen"),
     Row("menu separator 6", ["-"], b"launch\nmenu 0x6\n",
-        r"<stdin>:2: error: row 0x6 is a separator, which cannot be chosen \(usage: menu open\|close\|ROW\)"),
+        r"<stdin>:2: error: row 6 is a separator, which cannot be chosen"),
+    Row("menu row past the last", ["-"], b"launch\nmenu 8\n",
+        r"<stdin>:2: error: there is no row 8; the rows are 1 to 7"),
     # A bad line anywhere: nothing runs, nothing is written.
     Row("bad line after writes", ["--defaults", "{dir}/d", "-"], CAD.encode() + b"launch\nmenu toggle\nlunch\n",
         r"<stdin>:4: error: unknown command 'lunch'"),

@@ -14,7 +14,7 @@ class RunMode : public AppTest {};
 TEST_F(RunMode, PrintsTheTranscriptAndIgnoresExpectedLines) {
     const std::string scenario = "device m sender=7 # a mouse\nlaunch\n  not checked here\nshow tap\n";
     const std::string transcript =
-        "fake: device m sender=7 depth=2\nfake: launch\nfake: show tap\ntap: absent\n";
+        "fake: device m sender=7\nfake: launch\nfake: show tap\ntap: absent\n";
     for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"-"}}) {
         const AppResult result = run(arguments, scenario);
         EXPECT_EQ(result.status, 0);
