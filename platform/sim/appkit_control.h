@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "agent/appkit_services.h"
-#include "host/defaults_file.h"
+#include "platform/sim/control/defaults_file.h"
 
 namespace sim {
 

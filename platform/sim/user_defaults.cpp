@@ -18,8 +18,8 @@
 
 #include <unicode/uchar.h>
 
-#include "host/atomic_file.h"
-#include "host/defaults_file.h"
+#include "platform/sim/control/atomic_file.h"
+#include "platform/sim/control/defaults_file.h"
 #include "platform/sim/appkit_objects.h"
 #include "platform/sim/journal.h"
 #include "platform/sim/machine_state.h"

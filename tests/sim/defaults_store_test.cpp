@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "agent/appkit_services.h"
-#include "host/defaults_file.h"
+#include "platform/sim/control/defaults_file.h"
 #include "platform/sim/appkit_control.h"
 #include "platform/sim/journal.h"
 #include "platform/sim/lifetime.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <numbers>
 
-#include "host/atomic_file.h"
+#include "platform/sim/control/atomic_file.h"
 #include "platform/sim/image.h"
 
 namespace bitmap {

@@ -1,4 +1,4 @@
-#include "host/noted_signals.h"
+#include "simulator/noted_signals.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "host/defaults_file.h"
+#include "platform/sim/control/defaults_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/atomic_file.h"
-#include "host/file_kind.h"
+#include "platform/sim/control/atomic_file.h"
+#include "platform/sim/disk/file_kind.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/file_kind.h"
+#include "platform/sim/disk/file_kind.h"
 
 #include <sys/stat.h>
 

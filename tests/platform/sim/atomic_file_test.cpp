@@ -1,5 +1,5 @@
 // Replacing a file atomically: what a write leaves behind, and two writers.
-#include "host/atomic_file.h"
+#include "platform/sim/control/atomic_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

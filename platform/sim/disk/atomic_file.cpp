@@ -1,4 +1,4 @@
-#include "host/atomic_file.h"
+#include "platform/sim/control/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-#include "host/file_kind.h"
+#include "platform/sim/disk/file_kind.h"
 
 namespace host {
 
