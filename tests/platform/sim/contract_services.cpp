@@ -1,5 +1,5 @@
 // The contract suite's services over the simulated platform.
-#include "tests/platform/contract_services.h"
+#include "tests/platform/contract/contract_services.h"
 
 #include <cstdio>
 #include <cstdlib>

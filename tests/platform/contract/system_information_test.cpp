@@ -7,8 +7,8 @@
 
 #include "device/foundation_values.h"
 #include "report/system_information.h"
-#include "tests/platform/contract_services.h"
-#include "tests/platform/contract_test.h"
+#include "tests/platform/contract/contract_services.h"
+#include "tests/platform/contract/contract_test.h"
 
 namespace contract {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "engine/quartz_event_services.h"
 #include "platform/accessibility.h"
-#include "tests/platform/contract_services.h"
-#include "tests/platform/contract_test.h"
-#include "tests/platform/marked_moves.h"
+#include "tests/platform/contract/contract_services.h"
+#include "tests/platform/contract/contract_test.h"
+#include "tests/platform/contract/marked_moves.h"
 
 namespace contract {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "device/foundation_values.h"
 #include "device/io_kit.h"
-#include "tests/platform/contract_services.h"
-#include "tests/platform/contract_test.h"
+#include "tests/platform/contract/contract_services.h"
+#include "tests/platform/contract/contract_test.h"
 
 namespace contract {
 namespace {

@@ -11,9 +11,9 @@
 
 #include "agent/appkit_services.h"
 #include "engine/quartz_event_services.h"
-#include "tests/platform/contract_services.h"
-#include "tests/platform/contract_test.h"
-#include "tests/platform/marked_moves.h"
+#include "tests/platform/contract/contract_services.h"
+#include "tests/platform/contract/contract_test.h"
+#include "tests/platform/contract/marked_moves.h"
 
 namespace contract {
 namespace {

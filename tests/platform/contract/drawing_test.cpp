@@ -13,7 +13,7 @@
 
 #include "agent/status_icon.h"
 #include "platform/bitmap.h"
-#include "tests/platform/contract_test.h"
+#include "tests/platform/contract/contract_test.h"
 
 namespace contract {
 namespace {
