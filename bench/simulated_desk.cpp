@@ -6,8 +6,8 @@
 
 #include "agent/agent_main.h"
 #include "engine/process_state.h"
-#include "platform/sim/io_registry.h"
-#include "platform/sim/lifetime.h"
+#include "platform/sim/control/io_registry.h"
+#include "platform/sim/control/lifetime.h"
 
 namespace bench {
 

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "platform/sim/appkit_objects.h"
-#include "platform/sim/journal.h"
+#include "platform/sim/control/journal.h"
 #include "platform/sim/machine_state.h"
-#include "platform/sim/property_values.h"
-#include "platform/sim/string.h"
+#include "platform/sim/control/property_values.h"
+#include "platform/sim/control/string.h"
 
 namespace sim {
 

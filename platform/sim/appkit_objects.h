@@ -14,8 +14,8 @@
 #include <typeinfo>
 
 #include "agent/appkit_services.h"
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/object.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/object.h"
 
 namespace sim {
 

@@ -2,9 +2,9 @@
 #include <utility>
 
 #include "platform/sim/appkit_objects.h"
-#include "platform/sim/journal.h"
+#include "platform/sim/control/journal.h"
 #include "platform/sim/machine_state.h"
-#include "platform/sim/run_loop.h"
+#include "platform/sim/control/run_loop.h"
 
 namespace sim {
 

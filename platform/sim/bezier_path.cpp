@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/sim/graphics_context.h"
-#include "platform/sim/object.h"
+#include "platform/sim/control/object.h"
 
 namespace sim {
 

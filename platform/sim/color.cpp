@@ -1,6 +1,6 @@
 // NSColor: the colours the agent uses, and making one current.
 #include "platform/sim/graphics_context.h"
-#include "platform/sim/object.h"
+#include "platform/sim/control/object.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 // Comparing and printing recorded drawing operations.
-#include "platform/sim/drawing_control.h"
-#include "platform/sim/shortest_decimal.h"
+#include "platform/sim/control/drawing.h"
+#include "platform/sim/control/shortest_decimal.h"
 
 namespace sim {
 

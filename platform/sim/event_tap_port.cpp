@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/faults.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/faults.h"
 #include "platform/sim/machine_state.h"
-#include "platform/sim/run_loop.h"
+#include "platform/sim/control/run_loop.h"
 
 namespace sim {
 

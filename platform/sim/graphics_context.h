@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/sim/drawing_control.h"
+#include "platform/sim/control/drawing.h"
 
 namespace sim {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "agent/appkit_services.h"
-#include "platform/sim/drawing_control.h"
-#include "platform/sim/object.h"
+#include "platform/sim/control/drawing.h"
+#include "platform/sim/control/object.h"
 
 namespace sim {
 

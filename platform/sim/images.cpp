@@ -1,9 +1,9 @@
 // NSImage: images drawn by a handler, their properties, and drawing an
 // image into the current graphics context.
-#include "platform/sim/faults.h"
+#include "platform/sim/control/faults.h"
 #include "platform/sim/graphics_context.h"
 #include "platform/sim/image.h"
-#include "platform/sim/string.h"
+#include "platform/sim/control/string.h"
 
 namespace sim {
 

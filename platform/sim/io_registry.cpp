@@ -1,4 +1,4 @@
-#include "platform/sim/io_registry.h"
+#include "platform/sim/control/io_registry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sim/faults.h"
+#include "platform/sim/control/faults.h"
 #include "platform/sim/machine_state.h"
 
 namespace sim {

@@ -1,4 +1,4 @@
-#include "platform/sim/journal.h"
+#include "platform/sim/control/journal.h"
 
 #include <cstdio>
 #include <cstring>

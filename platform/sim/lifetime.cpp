@@ -1,8 +1,8 @@
-#include "platform/sim/lifetime.h"
+#include "platform/sim/control/lifetime.h"
 
-#include "platform/sim/io_registry.h"
+#include "platform/sim/control/io_registry.h"
 #include "platform/sim/machine_state.h"
-#include "platform/sim/object.h"
+#include "platform/sim/control/object.h"
 
 namespace sim {
 

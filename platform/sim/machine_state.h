@@ -35,9 +35,9 @@
 #include "device/io_kit.h"
 #include "engine/quartz_event_services.h"
 #include "platform/sim/event_tap_port.h"
-#include "platform/sim/faults.h"
-#include "platform/sim/journal.h"
-#include "platform/sim/run_loop.h"
+#include "platform/sim/control/faults.h"
+#include "platform/sim/control/journal.h"
+#include "platform/sim/control/run_loop.h"
 
 namespace sim {
 

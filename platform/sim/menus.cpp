@@ -2,8 +2,8 @@
 // which puts the main run loop in its event-tracking mode, and choosing a row.
 #include "platform/sim/appkit_objects.h"
 #include "platform/sim/machine_state.h"
-#include "platform/sim/run_loop.h"
-#include "platform/sim/string.h"
+#include "platform/sim/control/run_loop.h"
+#include "platform/sim/control/string.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "platform/sim/object.h"
+#include "platform/sim/control/object.h"
 
 #include <algorithm>
 #include <cstdio>

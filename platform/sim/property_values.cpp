@@ -1,4 +1,4 @@
-#include "platform/sim/property_values.h"
+#include "platform/sim/control/property_values.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>

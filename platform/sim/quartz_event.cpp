@@ -1,7 +1,7 @@
-#include "platform/sim/quartz_event.h"
+#include "platform/sim/control/quartz_event.h"
 
-#include "platform/sim/faults.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/faults.h"
+#include "platform/sim/control/window_server.h"
 
 namespace sim {
 

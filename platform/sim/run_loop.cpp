@@ -1,4 +1,4 @@
-#include "platform/sim/run_loop.h"
+#include "platform/sim/control/run_loop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "engine/quartz_event_services.h"
 #include "platform/sim/machine_state.h"
-#include "platform/sim/string.h"
+#include "platform/sim/control/string.h"
 
 namespace mac {
 const CFRunLoopMode kCFRunLoopCommonModes = constantString("kCFRunLoopCommonModes");

@@ -4,7 +4,7 @@
 
 #include "platform/sim/appkit_objects.h"
 #include "platform/sim/machine_state.h"
-#include "platform/sim/string.h"
+#include "platform/sim/control/string.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "platform/sim/string.h"
+#include "platform/sim/control/string.h"
 
 #include <unicode/ustring.h>
 

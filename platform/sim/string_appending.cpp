@@ -4,7 +4,7 @@
 #include <string>
 
 #include "agent/appkit_services.h"
-#include "platform/sim/string.h"
+#include "platform/sim/control/string.h"
 
 namespace mac {
 

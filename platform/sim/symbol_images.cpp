@@ -1,8 +1,8 @@
 // The system's symbol images and their configurations.
-#include "platform/sim/faults.h"
+#include "platform/sim/control/faults.h"
 #include "platform/sim/image.h"
 #include "platform/sim/mouse_symbol_artwork.h"
-#include "platform/sim/string.h"
+#include "platform/sim/control/string.h"
 
 namespace sim {
 

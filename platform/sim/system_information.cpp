@@ -8,9 +8,9 @@
 #include <variant>
 
 #include "platform/sim/machine_state.h"
-#include "platform/sim/property_values.h"
-#include "platform/sim/string.h"
-#include "platform/sim/user_defaults_domains.h"
+#include "platform/sim/control/property_values.h"
+#include "platform/sim/control/string.h"
+#include "platform/sim/control/user_defaults_domains.h"
 
 namespace sim {
 

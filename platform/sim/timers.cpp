@@ -1,6 +1,6 @@
 // Foundation's timers and the main run loop they are scheduled on.
 #include "platform/sim/appkit_objects.h"
-#include "platform/sim/run_loop.h"
+#include "platform/sim/control/run_loop.h"
 
 namespace mac {
 const NSRunLoopMode NSDefaultRunLoopMode = constantString("kCFRunLoopDefaultMode");

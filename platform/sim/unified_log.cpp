@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/sim/journal.h"
-#include "platform/sim/log_control.h"
+#include "platform/sim/control/journal.h"
+#include "platform/sim/control/log.h"
 #include "platform/sim/machine_state.h"
-#include "platform/sim/object.h"
+#include "platform/sim/control/object.h"
 
 namespace sim {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "device/foundation_values.h"
-#include "platform/sim/property_values.h"
-#include "platform/sim/string.h"
+#include "platform/sim/control/property_values.h"
+#include "platform/sim/control/string.h"
 
 namespace {
 

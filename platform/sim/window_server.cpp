@@ -1,13 +1,13 @@
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/window_server.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/sim/event_tap_port.h"
-#include "platform/sim/journal.h"
+#include "platform/sim/control/journal.h"
 #include "platform/sim/machine_state.h"
-#include "platform/sim/quartz_event.h"
-#include "platform/sim/run_loop.h"
+#include "platform/sim/control/quartz_event.h"
+#include "platform/sim/control/run_loop.h"
 
 namespace sim {
 

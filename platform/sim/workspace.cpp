@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "platform/sim/appkit_objects.h"
-#include "platform/sim/journal.h"
-#include "platform/sim/string.h"
+#include "platform/sim/control/journal.h"
+#include "platform/sim/control/string.h"
 
 namespace sim {
 

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "agent/status_icon.h"
-#include "platform/sim/drawing_control.h"
-#include "platform/sim/lifetime.h"
-#include "platform/sim/object.h"
+#include "platform/sim/control/drawing.h"
+#include "platform/sim/control/lifetime.h"
+#include "platform/sim/control/object.h"
 #include "tests/support/pixel_probe.h"
 #include "tests/support/run_loop_turn.h"
 

@@ -2,7 +2,7 @@
 // handler draws, read from the simulated platform's record of operations.
 #include <string>
 
-#include "platform/sim/faults.h"
+#include "platform/sim/control/faults.h"
 #include "tests/icon/icon_test_support.h"
 
 namespace halvorin::testing {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "agent/appkit_services.h"
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/journal.h"
-#include "platform/sim/lifetime.h"
-#include "platform/sim/object.h"
-#include "platform/sim/run_loop.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/journal.h"
+#include "platform/sim/control/lifetime.h"
+#include "platform/sim/control/object.h"
+#include "platform/sim/control/run_loop.h"
 
 namespace halvorin::testing {
 namespace {

@@ -2,8 +2,8 @@
 // them up front.
 #include <gtest/gtest.h>
 
-#include "platform/sim/object.h"
-#include "platform/sim/string.h"
+#include "platform/sim/control/object.h"
+#include "platform/sim/control/string.h"
 
 namespace halvorin::testing {
 namespace {

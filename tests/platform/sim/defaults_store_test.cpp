@@ -17,11 +17,11 @@
 
 #include "agent/appkit_services.h"
 #include "platform/sim/control/defaults_file.h"
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/journal.h"
-#include "platform/sim/lifetime.h"
-#include "platform/sim/object.h"
-#include "platform/sim/user_defaults_domains.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/journal.h"
+#include "platform/sim/control/lifetime.h"
+#include "platform/sim/control/object.h"
+#include "platform/sim/control/user_defaults_domains.h"
 
 namespace halvorin::testing {
 namespace {

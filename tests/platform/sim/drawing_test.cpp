@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "agent/appkit_services.h"
-#include "platform/sim/drawing_control.h"
-#include "platform/sim/faults.h"
+#include "platform/sim/control/drawing.h"
+#include "platform/sim/control/faults.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/pixel_probe.h"
 #include "tests/support/run_loop_turn.h"

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/quartz_event_services.h"
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/object.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/object.h"
+#include "platform/sim/control/window_server.h"
 #include "tests/support/machine_fixture.h"
 
 namespace halvorin::testing {

@@ -1,6 +1,6 @@
 // The simulated registry itself: what the classifier's tests rely on it to
 // report faithfully.
-#include "platform/sim/io_registry.h"
+#include "platform/sim/control/io_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "device/io_kit.h"
-#include "platform/sim/faults.h"
+#include "platform/sim/control/faults.h"
 #include "platform/sim/machine_state.h"
 #include "tests/support/machine_fixture.h"
 

@@ -4,10 +4,10 @@
 // it would crash on a Mac.
 #include <gtest/gtest.h>
 
-#include "platform/sim/lifetime.h"
-#include "platform/sim/object.h"
-#include "platform/sim/property_values.h"
-#include "platform/sim/string.h"
+#include "platform/sim/control/lifetime.h"
+#include "platform/sim/control/object.h"
+#include "platform/sim/control/property_values.h"
+#include "platform/sim/control/string.h"
 #include "tests/support/machine_fixture.h"
 
 namespace halvorin::testing {

@@ -1,4 +1,4 @@
-#include "platform/sim/shortest_decimal.h"
+#include "platform/sim/control/shortest_decimal.h"
 
 #include <gtest/gtest.h>
 

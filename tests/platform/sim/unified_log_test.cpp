@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/unified_log.h"
-#include "platform/sim/journal.h"
+#include "platform/sim/control/journal.h"
 #include "tests/support/machine_fixture.h"
 
 namespace halvorin::testing {

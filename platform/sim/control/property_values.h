@@ -19,8 +19,8 @@
 
 #include "device/foundation_values.h"
 #include "platform/core_foundation.h"
-#include "platform/sim/object.h"
-#include "platform/sim/string.h"
+#include "platform/sim/control/object.h"
+#include "platform/sim/control/string.h"
 
 namespace sim {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/quartz_event_services.h"
-#include "platform/sim/object.h"
+#include "platform/sim/control/object.h"
 
 namespace sim {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "device/io_kit.h"
-#include "platform/sim/property_values.h"
+#include "platform/sim/control/property_values.h"
 
 namespace sim {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/core_foundation.h"
-#include "platform/sim/object.h"
+#include "platform/sim/control/object.h"
 
 namespace sim {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/core_foundation.h"
-#include "platform/sim/object.h"
+#include "platform/sim/control/object.h"
 
 namespace sim {
 
