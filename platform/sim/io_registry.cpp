@@ -340,6 +340,11 @@ std::size_t overReleases() { return registry().overReleases; }
 
 std::size_t staleHandleUses() { return registry().staleUses; }
 
+RegistryTableSizes registryTableSizes() {
+    const Registry& r = registry();
+    return {r.entries.size(), r.attachedByID.size(), r.devices.size(), r.givenAhead.size()};
+}
+
 void forgetProcessReferences() {
     Registry& r = registry();
     for (auto it = r.entries.begin(); it != r.entries.end();) {

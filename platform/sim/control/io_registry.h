@@ -105,6 +105,18 @@ std::size_t referencesHeld(mac::io_object_t object);
 std::size_t overReleases();
 std::size_t staleHandleUses();
 
+// How much the registry's own tables hold: entries by handle name, attached
+// entries by ID, device chains by sender, and IDs handed out ahead of their
+// entry. All four are zero again once every device has gone, however many
+// came and went; the registry's memory is bounded by what is plugged in.
+struct RegistryTableSizes {
+    std::size_t entries = 0;
+    std::size_t attachedIDs = 0;
+    std::size_t devices = 0;
+    std::size_t givenAhead = 0;
+};
+RegistryTableSizes registryTableSizes();
+
 // The agent process ended: the references it held vanish, as a kernel drops
 // a dead task's rights. Devices stay plugged in; counters are kept. Part of
 // sim::endProcess.

@@ -11,7 +11,6 @@
 
 #include "device/io_kit.h"
 #include "platform/sim/control/faults.h"
-#include "platform/sim/machine_state.h"
 #include "tests/support/machine_fixture.h"
 
 namespace halvorin::testing {
@@ -405,11 +404,11 @@ TEST_F(IoRegistryTest, PlugAndUnplugKeepNothingAndFreshIDsStayUnique) {
     }
     // Every device that has gone was given up: the registry holds what a
     // machine that has just booted holds, whatever the number of cycles.
-    const sim::Registry& registry = sim::machineState().registry;
-    EXPECT_TRUE(registry.entries.empty());
-    EXPECT_TRUE(registry.attachedByID.empty());
-    EXPECT_TRUE(registry.devices.empty());
-    EXPECT_TRUE(registry.givenAhead.empty());
+    const sim::RegistryTableSizes tables = sim::registryTableSizes();
+    EXPECT_EQ(tables.entries, 0u);
+    EXPECT_EQ(tables.attachedIDs, 0u);
+    EXPECT_EQ(tables.devices, 0u);
+    EXPECT_EQ(tables.givenAhead, 0u);
     expectNothingHeld();
 }
 
