@@ -28,9 +28,19 @@ or SIGINT at a random moment once it has begun to run, for SECONDS: each run
 must be stopped by the signal as above, never go on as if the agent had taken
 it. The seed is printed, and a failure names it.
 
+blocked: a virtual-time run blocked where it waits on someone else, sent
+SIGNAL: --check, or a plain run, of a FIFO nobody writes to (blocked in its
+open), a plain run reading a standard input that never comes, a run whose
+transcript, or --check whose diff, goes into a pipe nobody reads (the
+agent's thread or the simulator's own blocked in a write), one whose
+standard error goes there too. Each must end within the bound, with status
+128 + the signal's number and the "stopped by" line where standard error can
+be read; the defaults file a blocked run wrote holds its write whole, with
+no temporary file beside it.
+
 Every wait is bounded, so a hang fails the test instead of blocking it.
 
-usage: signal_from_outside.py HALVORIN_SIM realtime|realtime-stream|virtual|virtual-random TERM|INT|HUP|ANY [RUNS|SECONDS]
+usage: signal_from_outside.py HALVORIN_SIM realtime|realtime-stream|virtual|virtual-random|blocked TERM|INT|HUP|ANY [RUNS|SECONDS]
 """
 import os
 import random
@@ -249,8 +259,81 @@ def random_moments(simulator, seconds):
     return runs
 
 
+# Far more transcript than a pipe holds: a run that goes on for seconds, and
+# one that is over in moments, its diff still to be written.
+SHOWN = "trust on\nlaunch\nmenu toggle\n" + "show\n" * 20000
+SHOWN_BRIEFLY = "trust on\nlaunch\n" + "show\n" * 1000
+# Until the run is surely blocked: opened, read through, a pipe filled.
+BLOCKING_SECONDS = 0.5
+
+
+def blocked_runs(simulator, name):
+    number = getattr(signal, "SIG" + name)
+    expected_status = 128 + number
+    with tempfile.TemporaryDirectory() as folder:
+        fifo = os.path.join(folder, "fifo")
+        os.mkfifo(fifo)
+        shown = os.path.join(folder, "shown.scn")
+        with open(shown, "w") as f:
+            f.write(SHOWN)
+        briefly = os.path.join(folder, "briefly.scn")
+        with open(briefly, "w") as f:
+            f.write(SHOWN_BRIEFLY)
+        defaults = os.path.join(folder, "defaults")
+        # (what, arguments, standard input, transcript into an unread pipe,
+        # standard error too)
+        cases = [
+            ("--check of a FIFO", ["--check", fifo], subprocess.DEVNULL, False, False),
+            ("a run of a FIFO", [fifo], subprocess.DEVNULL, False, False),
+            ("a run of a standard input that never comes", ["-"], subprocess.PIPE, False, False),
+            ("a transcript nobody reads", ["--defaults", defaults, shown], subprocess.DEVNULL, True, False),
+            ("a diff nobody reads", ["--check", briefly], subprocess.DEVNULL, True, False),
+            ("a transcript and messages nobody reads", [shown], subprocess.DEVNULL, True, True),
+        ]
+        for what, args, stdin, unread_out, unread_err in cases:
+            unread = os.pipe() if unread_out else None
+            process = subprocess.Popen(
+                [simulator] + args, stdin=stdin,
+                stdout=unread[1] if unread else subprocess.DEVNULL,
+                stderr=unread[1] if unread_err else subprocess.PIPE)
+            if unread:
+                os.close(unread[1])
+            try:
+                time.sleep(BLOCKING_SECONDS)
+                if process.poll() is not None:
+                    fail("%s: ended (status %s) before it was sent SIG%s" % (what, process.returncode, name))
+                process.send_signal(number)
+                try:
+                    status = process.wait(timeout=END_SECONDS)
+                except subprocess.TimeoutExpired:
+                    fail("%s: still runs %g s after SIG%s" % (what, END_SECONDS, name))
+                errors = "" if unread_err else process.stderr.read().decode("utf-8", "replace")
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+                if unread:
+                    os.close(unread[0])
+                if stdin == subprocess.PIPE:
+                    process.stdin.close()
+                if not unread_err:
+                    process.stderr.close()
+            if status != expected_status:
+                fail("%s: exit status %s after SIG%s, expected %d" % (what, status, name, expected_status),
+                     errors=errors)
+            if not unread_err and errors != "halvorin-sim: stopped by SIG%s\n" % name:
+                fail("%s: standard error is not the one line that says the run was stopped" % what,
+                     errors=errors)
+            print("%s: status %d after SIG%s" % (what, status, name))
+        with open(defaults) as f:
+            if f.read() != "# halvorin-sim user defaults 1\nremappingDisabled=true\n":
+                fail("the defaults file of the blocked run does not hold its write whole")
+        if sorted(os.listdir(folder)) != ["briefly.scn", "defaults", "fifo", "shown.scn"]:
+            fail("files were left beside the defaults file: %s" % sorted(os.listdir(folder)))
+
+
 def main():
-    modes = ("realtime", "realtime-stream", "virtual", "virtual-random")
+    modes = ("realtime", "realtime-stream", "virtual", "virtual-random", "blocked")
     if len(sys.argv) not in (4, 5) or sys.argv[2] not in modes or \
             sys.argv[3] not in ("TERM", "INT", "HUP", "ANY"):
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
@@ -258,6 +341,9 @@ def main():
     simulator, mode, name = sys.argv[1], sys.argv[2], sys.argv[3]
     if mode == "virtual":
         virtual_run(simulator, name)
+        return 0
+    if mode == "blocked":
+        blocked_runs(simulator, name)
         return 0
     if mode == "virtual-random":
         random_moments(simulator, float(sys.argv[4]) if len(sys.argv) == 5 else 20.0)
