@@ -37,7 +37,9 @@ public:
     int run(const std::vector<std::string>& arguments) {
         auto parsed = parseCommandLine(arguments);
         if (auto* problem = std::get_if<std::string>(&parsed)) {
-            io_.err << "halvorin-sim: " << *problem << "\nTry 'halvorin-sim --help'.\n";
+            // It may quote an argument: escaped, as every message is.
+            messages_.complain(*problem);
+            io_.err << "Try 'halvorin-sim --help'.\n" << std::flush;
             return kError;
         }
         options_ = std::get<Options>(std::move(parsed));

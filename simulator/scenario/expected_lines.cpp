@@ -1,5 +1,6 @@
 #include "simulator/scenario/expected_lines.h"
 
+#include "simulator/scenario/text_escape.h"
 #include "simulator/scenario/unified_diff.h"
 
 namespace simulator::scenario {
@@ -103,7 +104,10 @@ std::string transcriptDiff(const Scenario& scenario, const Transcripts& transcri
         }
         for (DiffLine& entry : diffLines(beforeRegions[r], afterRegions[r])) script.push_back(std::move(entry));
     }
-    return unifiedDiff(scenario.name + " (expected)", scenario.name + " (actual)", script);
+    // Nothing of the file, its name or its lines, reaches the terminal raw.
+    for (DiffLine& entry : script) entry.text = shownFileLine(entry.text);
+    const std::string name = escapedLineText(scenario.name);
+    return unifiedDiff(name + " (expected)", name + " (actual)", script);
 }
 
 }  // namespace simulator::scenario

@@ -43,6 +43,17 @@ TEST_F(CheckMode, PassesAMatchingScenarioAndDiffsAWrongOne) {
     EXPECT_EQ(read("bad.scenario"), "# greet\nlaunch\n  fake: lunch\nshow tap\n  tap: absent\n");
 }
 
+// A string or a comment may hold a control character beyond ASCII's, and the
+// diff shows it escaped; a tab as it is.
+TEST_F(CheckMode, TheDiffShowsNoControlCharacterRaw) {
+    write("s.scenario", "device m P=\"\xc2\x9b\" # \xc2\x85\tnext\nlaunch\n");
+    const AppResult result = run({"--check", path("s.scenario")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("\n device m P=\"\\u{9B}\" # \\u{85}\tnext\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(result.out.find("\xc2\x85"), std::string::npos);
+}
+
 TEST_F(CheckMode, HunksNameTheScenariosLines) {
     std::string scenario;
     for (int i = 0; i < 10; ++i) scenario += "show tap\n  fake: show tap\n  tap: absent\n";
