@@ -28,8 +28,9 @@ bool isFloatingPoint(NSNumberRef number);
 long long longLongValue(NSNumberRef number);
 double doubleValue(NSNumberRef number);
 
-// Unicode White_Space: the C0 spaces and line breaks, U+0085, U+00A0 and the
-// other space separators, U+2028 and U+2029.
+// The platform's white-space-and-newline set: tab, U+000A to U+000D, space,
+// U+0085, U+00A0, U+1680, U+2000 to U+200B (zero width space included),
+// U+2028, U+2029, U+202F, U+205F and U+3000.
 NSCharacterSetRef whitespaceAndNewlineCharacterSet();
 NSStringRef stringByTrimmingCharactersInSet(NSStringRef string, NSCharacterSetRef set);
 // Unicode default lowercase mapping, tailored to no locale.

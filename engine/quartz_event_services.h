@@ -72,7 +72,7 @@ constexpr CGEventMask CGEventMaskBit(CGEventType type) { return CGEventMask{1} <
 using CGEventTapCallBack = CGEventRef (*)(CGEventTapProxy proxy, CGEventType type,
                                           CGEventRef event, void* userInfo);
 
-// The tap, enabled from its creation, or null.
+// The tap, enabled from its creation, or null (always for a null callback).
 CFMachPortRef CGEventTapCreate(CGEventTapLocation location, CGEventTapPlacement placement,
                                CGEventTapOptions options, CGEventMask eventsOfInterest,
                                CGEventTapCallBack callback, void* userInfo);

@@ -33,7 +33,6 @@
 //   array   := N (N & 3) UTF-8 strings
 //   dictionary := N (N & 3) entries, one level deep (no arrays or
 //              dictionaries inside: those kinds become data)
-#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -74,14 +73,14 @@ const std::u32string_view kFragments[] = {
     U" ",           U"  ",           U"Logitech",     U"SPI",      U"BluetoothLowEnergy",
 };
 
-// Unicode's White_Space set, and characters that look like white space or
-// are treated as such elsewhere but are not in that set.
+// The platform's white-space-and-newline set, and characters that look like
+// white space or are treated as such elsewhere but are not in that set.
 const char32_t kSpaces[] = {
     0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x0020, 0x0085, 0x00A0, 0x1680, 0x2000, 0x2001,
     0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028, 0x2029,
-    0x202F, 0x205F, 0x3000,
-    // Not White_Space:
-    0x001C, 0x001F, 0x180E, 0x200B, 0x200C, 0x2060, 0xFEFF, 0x00AD, 0x0000,
+    0x202F, 0x205F, 0x3000, 0x200B,
+    // Not in the set:
+    0x001C, 0x001F, 0x180E, 0x200C, 0x2060, 0xFEFF, 0x00AD, 0x0000,
 };
 
 // Letters whose case mapping is not one ASCII letter to another: dotted and
@@ -233,7 +232,14 @@ std::optional<std::int64_t> int32Of(double value) {
     return static_cast<std::int64_t>(value);  // truncates toward zero
 }
 
-bool isWhiteSpace(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) != 0; }
+// What the platform trims: Core Foundation's table of its white-space-and-
+// newline set (CFUniChar.c, isWhitespace and isNewline), which is Unicode's
+// White_Space with U+200B (zero width space) added.
+bool isWhiteSpace(UChar32 c) {
+    return c == 0x0020 || (c >= 0x0009 && c <= 0x000D) || c == 0x0085 || c == 0x00A0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
 
 std::u16string trimmed(const std::u16string& text) {
     const auto* units = reinterpret_cast<const UChar*>(text.data());

@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+
+#include "host/file_kind.h"
 
 namespace host {
 
@@ -43,19 +47,38 @@ std::string directoryOf(const std::string& file) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// How long a write that waits for another writer of the same file waits.
+constexpr auto kLongestWaitForOtherWriter = std::chrono::seconds(10);
+constexpr auto kOtherWriterPoll = std::chrono::milliseconds(5);
+
 // Opens the target's temporary file for writing, created if need be, and
 // holds an exclusive lock on it. The lock is what keeps a second writer off
 // it; the name is checked to still be that file once the lock is held,
 // because a writer before us may have renamed it over its target meanwhile.
 // Returns the descriptor, or -1 with errno set (EWOULDBLOCK: another writer
-// holds it).
-int openOwnTemporary(const std::string& temporary) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
+// holds it; EEXIST: something else has the name, and `inTheWay` says what).
+int openOwnTemporary(const std::string& temporary, OtherWriter otherWriter, std::string& inTheWay) {
+    const auto deadline = std::chrono::steady_clock::now() + kLongestWaitForOtherWriter;
+    for (int attempt = 0;; ++attempt) {
+        if (otherWriter == OtherWriter::fail && attempt == 8) {
+            errno = EAGAIN;
+            return -1;
+        }
         // Not through a link, and without waiting for a reader if a FIFO
         // has been put there.
         const int descriptor =
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (descriptor < 0) {
+            // A folder, a link or a FIFO with no reader: the reason the open
+            // gives ("No such device or address") would not say which.
+            const int reason = errno;
+            struct stat named {};
+            if (::lstat(temporary.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+                inTheWay = fileKindName(named.st_mode);
+                errno = EEXIST;
+                return -1;
+            }
+            errno = reason;
             return -1;
         }
         auto give_up = [descriptor](int number) {
@@ -64,7 +87,14 @@ int openOwnTemporary(const std::string& temporary) {
             return -1;
         };
         if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-            return give_up(errno);
+            const int reason = errno;
+            if (reason == EWOULDBLOCK && otherWriter == OtherWriter::wait &&
+                std::chrono::steady_clock::now() < deadline) {
+                ::close(descriptor);
+                std::this_thread::sleep_for(kOtherWriterPoll);
+                continue;
+            }
+            return give_up(reason);
         }
         struct stat opened {};
         struct stat named {};
@@ -73,7 +103,14 @@ int openOwnTemporary(const std::string& temporary) {
         }
         if (::lstat(temporary.c_str(), &named) == 0 && sameFile(opened, named)) {
             if (!S_ISREG(opened.st_mode)) {
-                return give_up(EINVAL);
+                inTheWay = fileKindName(opened.st_mode);
+                return give_up(EEXIST);
+            }
+            // A file that has another name too is someone's: emptying it
+            // would empty that one.
+            if (opened.st_nlink > 1) {
+                inTheWay = "a file that has another name as well";
+                return give_up(EEXIST);
             }
             if (::ftruncate(descriptor, 0) != 0) {
                 return give_up(errno);
@@ -82,8 +119,6 @@ int openOwnTemporary(const std::string& temporary) {
         }
         ::close(descriptor);
     }
-    errno = EAGAIN;
-    return -1;
 }
 
 // Copies `from` to the new file `to` (which must not exist), flushed to the
@@ -196,17 +231,24 @@ std::string temporaryFileFor(const std::string& target) {
 }
 
 bool replaceFileAtomically(const std::string& path, std::string_view contents, std::string& error,
-                           const std::string& keepOldWithSuffix, std::string* keptAs) {
+                           const std::string& keepOldWithSuffix, std::string* keptAs, OtherWriter otherWriter) {
     std::string target;
     if (!linkTarget(path, target, error)) {
         return false;
     }
     const std::string temporary = temporaryFileFor(target);
-    const int descriptor = openOwnTemporary(temporary);
+    std::string inTheWay;
+    const int descriptor = openOwnTemporary(temporary, otherWriter, inTheWay);
     if (descriptor < 0) {
-        error = errno == EWOULDBLOCK ? "another program is writing it at the same moment"
-                : errno == EINVAL    ? temporary + " is not a regular file"
-                                     : std::strerror(errno);
+        if (!inTheWay.empty()) {
+            error = temporary + ", where the write makes its temporary file, is in the way: it is " + inTheWay;
+        } else if (errno == EWOULDBLOCK) {
+            error = otherWriter == OtherWriter::wait ? "another program has been writing it for " +
+                                                           std::to_string(kLongestWaitForOtherWriter.count()) + " s"
+                                                     : "another program is writing it at the same moment";
+        } else {
+            error = std::strerror(errno);
+        }
         return false;
     }
     // The lock goes with the descriptor, which stays open until the new file

@@ -20,12 +20,21 @@ bool linkTarget(const std::string& path, std::string& target, std::string& error
 // one file behind, which the next write takes over.
 std::string temporaryFileFor(const std::string& target);
 
+// What a write does when another program is writing the same file.
+enum class OtherWriter {
+    fail,  // fails at once: the caller's own write would undo the other's
+    wait,  // waits for it to finish (up to 10 s), then writes its own
+};
+
 // Replaces the file at `path` with `contents`. A symbolic link is followed:
 // its target is replaced, and the temporary file sits beside the target, so
 // that a link to another filesystem works. An existing file keeps its
 // permissions; a new one gets what the umask allows. Two programs writing
 // the same file at once do not share the temporary file: the second one
-// fails.
+// fails or waits, as `otherWriter` says, and the file is then one of the
+// two whole. A temporary file that is something else (a folder, a link, a
+// FIFO, a file with another name as well) is in the way, and the write
+// fails saying so: it is not taken over.
 //
 // With `keepOldWithSuffix`, the old file (if any) is kept beside the target
 // as TARGET + SUFFIX, or, when something already has that name, as the first
@@ -38,6 +47,7 @@ std::string temporaryFileFor(const std::string& target);
 // Returns false with the reason in `error`, and then `path` is as it was and
 // nothing is kept aside.
 bool replaceFileAtomically(const std::string& path, std::string_view contents, std::string& error,
-                           const std::string& keepOldWithSuffix = {}, std::string* keptAs = nullptr);
+                           const std::string& keepOldWithSuffix = {}, std::string* keptAs = nullptr,
+                           OtherWriter otherWriter = OtherWriter::fail);
 
 }  // namespace host

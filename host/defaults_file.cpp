@@ -9,21 +9,13 @@
 #include <filesystem>
 
 #include "host/atomic_file.h"
+#include "host/file_kind.h"
 
 namespace host {
 
 namespace {
 
 constexpr std::string_view kHeader = "# halvorin-sim user defaults 1";
-
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "neither a file nor a directory";
-}
 
 DefaultsFileRead refused(std::string problem) {
     DefaultsFileRead read;
@@ -33,12 +25,11 @@ DefaultsFileRead refused(std::string problem) {
 }
 
 DefaultsFileRead notRegular(const std::string& path, mode_t mode) {
-    return refused("--defaults " + path + ": not a regular file (" + kindOf(mode) + ")");
+    return refused("--defaults " + path + ": not a regular file (" + fileKindName(mode) + ")");
 }
 
-DefaultsFileRead tooLarge(const std::string& path) {
-    return refused("--defaults " + path + ": larger than " + std::to_string(kMaximumDefaultsFileSize >> 20) +
-                   " MiB");
+DefaultsFileRead tooLarge(const std::string& path, std::size_t size) {
+    return refused("--defaults " + path + ": " + defaultsFileSizeProblem(size));
 }
 
 DefaultsFileRead unreadable(const std::string& path, int number) {
@@ -46,6 +37,11 @@ DefaultsFileRead unreadable(const std::string& path, int number) {
 }
 
 }  // namespace
+
+std::string defaultsFileSizeProblem(std::size_t size) {
+    if (size <= kMaximumDefaultsFileSize) return {};
+    return "larger than " + std::to_string(kMaximumDefaultsFileSize >> 20) + " MiB";
+}
 
 const char* unstorableDefaultsKey(std::string_view key) {
     if (key.empty()) return "the key is empty";
@@ -108,7 +104,9 @@ DefaultsFileRead readDefaultsFile(const std::string& path) {
         return unreadable(path, errno);
     }
     if (!S_ISREG(named.st_mode)) return notRegular(path, named.st_mode);
-    if (static_cast<std::size_t>(named.st_size) > kMaximumDefaultsFileSize) return tooLarge(path);
+    if (const auto size = static_cast<std::size_t>(named.st_size); !defaultsFileSizeProblem(size).empty()) {
+        return tooLarge(path, size);
+    }
 
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
@@ -136,7 +134,7 @@ DefaultsFileRead readDefaultsFile(const std::string& path) {
                 break;
             } else {
                 read.text.append(buffer, static_cast<std::size_t>(count));
-                if (read.text.size() > kMaximumDefaultsFileSize) read = tooLarge(path);
+                if (!defaultsFileSizeProblem(read.text.size()).empty()) read = tooLarge(path, read.text.size());
             }
         }
     }

@@ -16,8 +16,13 @@
 namespace host {
 
 // A defaults file holds a handful of lines: a larger file is not one, and is
-// refused rather than read to its end.
+// refused rather than read to its end. The one bound for both sides: what
+// would come out larger is not written either, so that every file a run
+// writes, the next run can read.
 inline constexpr std::size_t kMaximumDefaultsFileSize = 1 << 20;
+
+// "larger than 1 MiB" when `size` bytes pass that bound, else "".
+std::string defaultsFileSizeProblem(std::size_t size);
 
 // Why `key` cannot be a line of the file, or null when it can: the one rule
 // for what the store keeps and a scenario may write. A key must not be
@@ -26,7 +31,9 @@ const char* unstorableDefaultsKey(std::string_view key);
 
 using DefaultsValues = std::map<std::string, bool>;
 
-// The whole file for `values`; every key must be storable.
+// The whole file for `values`; every key must be storable. It may come out
+// larger than kMaximumDefaultsFileSize: a writer checks its size before it
+// writes (defaultsFileSizeProblem).
 std::string defaultsFileText(const DefaultsValues& values);
 
 // Where and what is wrong with a file that does not parse.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/noted_signals.h"
 
@@ -29,14 +30,32 @@ bool writeAll(int descriptor, const char* bytes, std::size_t size) {
     return true;
 }
 
+// The folder of the temporary file, and how a message names it: one that
+// TMPDIR names is the user's choice, and the message says it came from there.
+struct TemporaryFolder {
+    std::string path;
+    std::string shown;
+};
+
+TemporaryFolder temporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    if (folder != nullptr && *folder != '\0') return {folder, std::string("TMPDIR=") + folder};
+    return {"/tmp", "/tmp"};
+}
+
 // An unnamed temporary file, gone with its descriptor.
 int unnamedTemporaryFile() {
-    const char* folder = std::getenv("TMPDIR");
-    std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
-                          "/halvorin-sim-input.XXXXXX";
+    std::string pattern = temporaryFolder().path + "/halvorin-sim-input.XXXXXX";
     const int descriptor = ::mkstemp(pattern.data());
     if (descriptor >= 0) ::unlink(pattern.c_str());
     return descriptor;
+}
+
+// "cannot keep standard input for the run in TMPDIR=/gone: REASON", the
+// reason from errno.
+std::string cannotKeep(const std::string& shown) {
+    const int reason = errno;
+    return "cannot keep " + shown + " for the run in " + temporaryFolder().shown + ": " + std::strerror(reason);
 }
 
 }  // namespace
@@ -81,7 +100,7 @@ std::unique_ptr<ScenarioStream> ScenarioStream::open(const std::string& file, in
     if (!S_ISREG(status.st_mode) || ::lseek(descriptor, 0, SEEK_CUR) < 0) {
         stream->spool_ = unnamedTemporaryFile();
         if (stream->spool_ < 0) {
-            error = "cannot keep " + shown + " for the run: " + std::strerror(errno);
+            error = cannotKeep(shown);
             return nullptr;
         }
         stream->spooling_ = true;
@@ -103,7 +122,7 @@ std::variant<std::optional<LineSplitter::Piece>, CommandSource::Failure> Scenari
             continue;
         }
         if (spooling_ && !writeAll(spool_, chunk, static_cast<std::size_t>(count))) {
-            return Failure{"cannot keep " + file_ + " for the run: " + std::strerror(errno)};
+            return Failure{cannotKeep(file_)};
         }
         splitter_.append(std::string_view(chunk, static_cast<std::size_t>(count)));
     }

@@ -308,7 +308,9 @@ private:
             const fs::path file =
                 directory / (active ? "status-icon-active.png" : "status-icon-inactive.png");
             const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
-            if (!host::replaceFileAtomically(file.string(), bytes, error)) {
+            // Two runs into one folder both succeed: the second waits for
+            // the first's write of the file, and the file is one of theirs.
+            if (!host::replaceFileAtomically(file.string(), bytes, error, {}, nullptr, host::OtherWriter::wait)) {
                 messages_.complain("cannot write " + file.string() + ": " + error);
                 return kError;
             }

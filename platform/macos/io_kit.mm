@@ -14,8 +14,11 @@ static_assert(std::is_same_v<mac::io_registry_entry_t, ::io_registry_entry_t>,
 static_assert(std::is_same_v<mac::kern_return_t, ::kern_return_t>);
 static_assert(std::is_same_v<mac::IOOptionBits, ::IOOptionBits>);
 
-mac::CFMutableDictionaryRef mac::IORegistryEntryIDMatching(std::uint64_t entryID) {
-    // A new dictionary (Create rule); the lookup that receives it consumes it.
+// A new dictionary that the caller owns, though the name has neither Create
+// nor Copy in it; the lookup that receives it consumes it. IOKit's own
+// declaration says so with the attribute, and so does this definition, so
+// that the analyzer reads the dictionary as handed on, not leaked here.
+CF_RETURNS_RETAINED mac::CFMutableDictionaryRef mac::IORegistryEntryIDMatching(std::uint64_t entryID) {
     return reinterpret_cast<mac::CFMutableDictionaryRef>(::IORegistryEntryIDMatching(entryID));
 }
 

@@ -49,14 +49,16 @@ mac::CGEventTapCallBack coreTapCallback = nullptr;
 mac::CFMachPortRef mac::CGEventTapCreate(mac::CGEventTapLocation location, mac::CGEventTapPlacement placement,
                                          mac::CGEventTapOptions options, mac::CGEventMask eventsOfInterest,
                                          mac::CGEventTapCallBack callback, void* userInfo) {
-    if (callback != nullptr) {
-        coreTapCallback = callback;
+    // The SDK declares the callback non-null; a tap without one could only
+    // hold events up, so there is none, as on the simulated platform.
+    if (callback == nullptr) {
+        return nullptr;
     }
+    coreTapCallback = callback;
     // A new tap, owned by the caller (Create rule), or null.
     return reinterpret_cast<mac::CFMachPortRef>(::CGEventTapCreate(
         static_cast<::CGEventTapLocation>(location), static_cast<::CGEventTapPlacement>(placement),
-        static_cast<::CGEventTapOptions>(options), eventsOfInterest, callback != nullptr ? forwardTapEvent : nullptr,
-        userInfo));
+        static_cast<::CGEventTapOptions>(options), eventsOfInterest, forwardTapEvent, userInfo));
 }
 
 void mac::CGEventTapEnable(mac::CFMachPortRef tap, bool enable) {

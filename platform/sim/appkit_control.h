@@ -119,13 +119,17 @@ struct DefaultsFileUse {
 // the first write. A file refused leaves the store as it was.
 DefaultsFileUse useDefaultsFile(const std::string& path);
 // The write to the file that failed since the last call ("cannot write
-// FILE: REASON"), if one did. The values written stay in memory.
+// FILE: REASON"), if one did; a file that would be larger than a run reads
+// back (host::kMaximumDefaultsFileSize) is not written, and fails so too.
+// What the agent wrote stays in memory, as on a Mac; what setDefault wrote
+// does not.
 std::optional<std::string> takeDefaultsWriteFailure();
 // Back to an empty store in memory with no file behind it.
 void useInMemoryDefaults();
 // Another program changes a stored value: true, false, or absent (nullopt).
 // The key must be one the file can hold (host::unstorableDefaultsKey): any
-// other throws std::invalid_argument.
+// other throws std::invalid_argument. When the write to the file fails, the
+// store is left as it was (takeDefaultsWriteFailure says why).
 void setDefault(const std::string& key, std::optional<bool> value);
 std::map<std::string, bool> defaultsSnapshot();
 

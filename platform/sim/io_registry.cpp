@@ -35,12 +35,24 @@ const std::vector<std::string> kRootClasses = {"IOPlatformExpertDevice", "IOServ
 
 Registry& registry() { return machineState().registry; }
 
+// The next fresh ID: one no entry has had since the machine booted. IDs
+// below nextID have all been given or passed over, so only the explicit IDs
+// ahead of it need skipping, and each is forgotten once passed.
 std::uint64_t freshID() {
     Registry& r = registry();
-    while (r.idsUsed.count(r.nextID) != 0) {
+    while (r.givenAhead.contains(r.nextID)) {
         ++r.nextID;
     }
+    r.givenAhead.erase(r.givenAhead.begin(), r.givenAhead.upper_bound(r.nextID));
     return r.nextID++;
+}
+
+// An ID given explicitly: fresh IDs must not repeat it later.
+void noteGivenID(std::uint64_t id) {
+    Registry& r = registry();
+    if (id >= r.nextID) {
+        r.givenAhead.insert(id);
+    }
 }
 
 // The entry behind a handle the agent holds a reference to, or null. Any
@@ -95,8 +107,28 @@ mac::io_object_t addEntry(std::uint64_t id, const std::vector<std::string>& clas
     }
     r.entries.emplace(name, std::move(entry));
     r.attachedByID.emplace(id, name);
-    r.idsUsed.insert(id);
     return name;
+}
+
+// Why a device cannot have the sender ID that the entry `name` has: the
+// entry is another device's sender, or one the registry made for itself (a
+// chain's root, HID device or entry between, or one of the machine's), which
+// a scenario cannot see and so needs naming.
+std::string takenSenderID(std::uint64_t id, mac::io_object_t name) {
+    Registry& r = registry();
+    const std::string shown = "sender ID " + std::to_string(id);
+    if (r.devices.count(id) != 0) {
+        return shown + " is already a plugged-in device's";
+    }
+    const RegistryEntry& entry = r.entries.at(name);
+    std::string whose = "of the machine";
+    for (const auto& [sender, chain] : r.devices) {
+        if (std::find(chain.begin(), chain.end(), name) != chain.end()) {
+            whose = "in the chain of the device with sender ID " + std::to_string(sender);
+            break;
+        }
+    }
+    return shown + " is taken by an entry of the registry's own (" + entry.classes->front() + ", " + whose + ")";
 }
 
 }  // namespace
@@ -113,14 +145,16 @@ std::uint64_t plugDevice(const DeviceSetup& setup, std::string* error) {
         return fail("depth " + std::to_string(setup.depth) + " is out of range (none, or 0 to " +
                     std::to_string(DeviceSetup::kMaxDepth) + ")");
     }
-    if (setup.sender != 0 && r.attachedByID.count(setup.sender) != 0) {
-        return fail("sender " + std::to_string(setup.sender) + " already names an entry in the registry");
+    if (setup.sender != 0) {
+        if (const auto taken = r.attachedByID.find(setup.sender); taken != r.attachedByID.end()) {
+            return fail(takenSenderID(setup.sender, taken->second));
+        }
     }
     // A sender ID given is taken before the chain draws fresh IDs; a fresh
     // one is drawn last, so that the sender's entry, the lowest in the
     // chain, has the highest ID, as an entry made after its parents does.
     if (setup.sender != 0) {
-        r.idsUsed.insert(setup.sender);
+        noteGivenID(setup.sender);
     }
 
     // Built from the top down, so that each entry knows its parent.
@@ -169,6 +203,9 @@ std::uint64_t addMachineEntry(const MachineEntrySetup& setup, std::string* error
             return fail("the parent " + std::to_string(setup.parent) + " is not in the registry");
         }
         parent = found->second;
+    }
+    if (setup.id != 0) {
+        noteGivenID(setup.id);
     }
     const std::uint64_t id = setup.id != 0 ? setup.id : freshID();
     r.machineClasses.push_back(setup.classes);
@@ -226,9 +263,13 @@ std::size_t registryCalls() { return registry().calls; }
 std::size_t propertyCopies() { return registry().copies; }
 
 std::size_t propertyCopies(std::uint64_t entryID) {
-    const auto& copies = registry().copiesByID;
-    auto found = copies.find(entryID);
-    return found == copies.end() ? 0 : found->second;
+    std::size_t total = 0;
+    for (const auto& [name, entry] : registry().entries) {
+        if (entry.id == entryID) {
+            total += entry.copies;
+        }
+    }
+    return total;
 }
 
 std::size_t outstandingReferences() {
@@ -349,12 +390,12 @@ kern_return_t IORegistryEntryCreateCFProperties(io_registry_entry_t entry, CFMut
                                                 CFAllocatorRef /*allocator*/, IOOptionBits /*options*/) {
     sim::Registry& r = sim::registry();
     ++r.calls;
-    const sim::RegistryEntry* source = sim::heldEntry(entry);
+    sim::RegistryEntry* source = sim::heldEntry(entry);
     if (source == nullptr || properties == nullptr) {
         return sim::kIOReturnBadArgument;
     }
     ++r.copies;
-    ++r.copiesByID[source->id];
+    ++source->copies;
     if (sim::faultActive(sim::Fault::propertyCopy)) {
         return sim::kIOReturnError;
     }

@@ -44,7 +44,9 @@ struct DeviceSetup {
 
 // Plugs the device in and returns its sender ID, or 0 with `error` set (when
 // given) if it cannot be plugged in: the sender ID names an entry that is
-// in the registry, or the depth is outside kNoHidDevice..kMaxDepth.
+// in the registry (another device's sender, or an entry the registry made
+// for itself, which the message names), or the depth is outside
+// kNoHidDevice..kMaxDepth.
 std::uint64_t plugDevice(const DeviceSetup& setup, std::string* error = nullptr);
 
 // Takes every entry of the device's chain out of the registry: from now on no
@@ -85,7 +87,10 @@ std::vector<std::uint64_t> serviceEntryIDsOfClass(std::string_view className);
 // Every I/O Kit call of device/io_kit.h, IORegistryEntryIDMatching included.
 std::size_t registryCalls();
 // IORegistryEntryCreateCFProperties calls on a valid handle, in all or on
-// the entry with that registry entry ID (failed ones included).
+// the entries with that registry entry ID that are still known: in the
+// registry, or held by the process (failed ones included). An entry that
+// has gone takes its count with it, so that plugging and unplugging keeps
+// nothing per device.
 std::size_t propertyCopies();
 std::size_t propertyCopies(std::uint64_t entryID);
 // References the agent process holds, over all entries.

@@ -61,6 +61,9 @@ struct RegistryEntry {
     bool attached = true;
     // References the agent process holds.
     std::size_t references = 0;
+    // IORegistryEntryCreateCFProperties calls on it; kept with the entry, so
+    // that what is counted goes when the entry does.
+    std::size_t copies = 0;
 };
 
 // The I/O registry (io_registry.cpp), and what the agent did with it.
@@ -70,15 +73,19 @@ struct Registry {
     std::unordered_map<mac::io_object_t, RegistryEntry> entries;  // by handle name
     std::unordered_map<std::uint64_t, mac::io_object_t> attachedByID;
     std::map<std::uint64_t, std::vector<mac::io_object_t>> devices;  // sender -> chain, upward
-    std::set<std::uint64_t> idsUsed;                                 // since the machine booted
-    std::unordered_map<std::uint64_t, std::size_t> copiesByID;
+    // IDs given explicitly (a device's sender, a machine entry's) at or above
+    // nextID, which fresh IDs have yet to skip. Fresh IDs only count up, so
+    // nothing below nextID needs remembering: over any number of plugs and
+    // unplugs this holds only the explicit IDs still ahead.
+    std::set<std::uint64_t> givenAhead;
     // The class lists of the machine's own entries; a deque, so that the
     // entries' pointers into it stay valid as it grows.
     std::deque<std::vector<std::string>> machineClasses;
     mac::io_object_t nextName = 1;
     // Entries take fresh IDs counting up from here, skipping every ID used
     // since the machine booted; a device plugged in without a sender ID of
-    // its own takes one too. Far above the IDs scenarios give their devices.
+    // its own takes one too. Far above the fresh IDs halvorin-sim gives its
+    // devices.
     static constexpr std::uint64_t kFirstEntryID = 0x200000000;
     std::uint64_t nextID = kFirstEntryID;
     std::size_t calls = 0;

@@ -270,8 +270,15 @@ double doubleValue(NSNumberRef number) {
 }
 
 NSCharacterSetRef whitespaceAndNewlineCharacterSet() {
+    // Core Foundation's own table of the predefined set, as Apple publishes
+    // it (CFUniChar.c, isWhitespace and isNewline): tab, U+000A to U+000D,
+    // space, U+0085, U+00A0, U+1680, U+2000 to U+200B, U+2028, U+2029,
+    // U+202F, U+205F and U+3000. Not Unicode's White_Space property, which
+    // leaves out U+200B (zero width space): a name ending in one is trimmed
+    // on a Mac.
     static sim::CharacterSet* const set = [] {
-        auto* whitespace = new sim::CharacterSet("[:White_Space:]");
+        auto* whitespace = new sim::CharacterSet(
+            "[\\u0009-\\u000D\\u0020\\u0085\\u00A0\\u1680\\u2000-\\u200B\\u2028\\u2029\\u202F\\u205F\\u3000]");
         whitespace->makeImmortal();
         return whitespace;
     }();

@@ -109,8 +109,8 @@ private:
 // A set of code points, for trimming.
 class CharacterSet final : public Object {
 public:
-    // `pattern` is an ICU set pattern such as "[:White_Space:]"; an invalid
-    // one is a programming fault and aborts.
+    // `pattern` is an ICU set pattern such as "[:Zs:]" or "[a-z]"; an
+    // invalid one is a programming fault and aborts.
     explicit CharacterSet(std::string_view pattern);
     const icu::UnicodeSet& set() const { return set_; }
 

@@ -67,11 +67,13 @@ std::string asideName(const std::string& path) {
 }
 
 // Replaces the file with the whole store. A failure leaves the file as it
-// was and is kept for the machine to take (takeDefaultsWriteFailure).
-void save() {
+// was, is kept for the machine to take (takeDefaultsWriteFailure), and
+// returns false. So is a store whose file would be larger than a run reads
+// back: it is not written, so that the next run does not refuse the file.
+bool save() {
     DefaultsStore& s = store();
     if (!s.path) {
-        return;
+        return true;
     }
     const std::string& path = *s.path;
     for (const auto& [key, value] : s.values) {
@@ -79,17 +81,23 @@ void save() {
         // else lets one in.
         if (const char* why = host::unstorableDefaultsKey(key)) {
             s.writeFailure = "cannot write " + path + ": the key \"" + key + "\" cannot be a line of it (" + why + ")";
-            return;
+            return false;
         }
+    }
+    const std::string text = host::defaultsFileText(s.values);
+    if (const std::string tooLarge = host::defaultsFileSizeProblem(text.size()); !tooLarge.empty()) {
+        s.writeFailure = "cannot write " + path + ": the file would be " + tooLarge + " (" +
+                         std::to_string(text.size()) + " bytes), which no run reads back";
+        return false;
     }
     // A damaged file that was read as empty is kept beside the new one.
     std::string error;
-    if (!host::replaceFileAtomically(path, host::defaultsFileText(s.values), error,
-                                     s.keepDamaged ? kDamagedSuffix : std::string())) {
+    if (!host::replaceFileAtomically(path, text, error, s.keepDamaged ? kDamagedSuffix : std::string())) {
         s.writeFailure = "cannot write " + path + ": " + error;
-        return;
+        return false;
     }
     s.keepDamaged = false;
+    return true;
 }
 
 std::string keyOf(mac::NSStringRef key) { return stringFrom(key)->utf8(); }
@@ -191,12 +199,23 @@ void setDefault(const std::string& key, std::optional<bool> value) {
         throw std::invalid_argument("defaults key \"" + key + "\" cannot be stored: " + why);
     }
     DefaultsStore& s = store();
-    if (value) {
-        s.values[key] = *value;
-    } else {
-        s.values.erase(key);
+    std::optional<bool> before;
+    if (const auto found = s.values.find(key); found != s.values.end()) {
+        before = found->second;
     }
-    save();
+    auto put = [&s, &key](std::optional<bool> next) {
+        if (next) {
+            s.values[key] = *next;
+        } else {
+            s.values.erase(key);
+        }
+    };
+    put(value);
+    // Another program's write that cannot be kept changes nothing, in the
+    // file or here.
+    if (!save()) {
+        put(before);
+    }
 }
 
 std::map<std::string, bool> defaultsSnapshot() { return store().values; }

@@ -1,9 +1,10 @@
 #include "simulator/scenario/printer.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <variant>
+
+#include <double-conversion/double-to-string.h>
 
 #include "simulator/scenario/text_escape.h"
 
@@ -11,38 +12,17 @@ namespace simulator::scenario {
 
 namespace {
 
-// The shortest decimal without an exponent that reads back as the same
-// double: the reader takes digits and a point, never 1e+21. (The standard
-// library's to_chars would do it, but not on every macOS the simulated
-// build compiles for.)
+// The shortest decimal that reads back as the same double, always without
+// an exponent: the reader takes digits and a point, never 1e+21. The
+// thresholds lie past every double's exponent, so double-conversion never
+// switches to exponent notation.
 std::string plainDecimal(double value) {
-    char buffer[40];
-    // Fewest significant digits that read back as the value; 17 always do.
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
-        if (std::strtod(buffer, nullptr) == value) break;
-    }
-    // "-d.ddde+XX": the sign, the digits without their point, the exponent.
-    const std::string_view text(buffer);
-    const std::size_t e = text.find('e');
-    const bool negative = text.front() == '-';
-    std::string mantissa;
-    for (const char c : text.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
-        if (c != '.') mantissa += c;
-    }
-    const long exponent = std::strtol(buffer + e + 1, nullptr, 10);
-    // Where the point goes, counted in digits from the mantissa's start.
-    const long point = exponent + 1;
-    std::string plain = negative ? "-" : "";
-    if (point <= 0) {
-        plain += "0." + std::string(static_cast<std::size_t>(-point), '0') + mantissa;
-    } else if (static_cast<std::size_t>(point) >= mantissa.size()) {
-        plain += mantissa + std::string(static_cast<std::size_t>(point) - mantissa.size(), '0');
-    } else {
-        plain += mantissa.substr(0, static_cast<std::size_t>(point)) + "." +
-                 mantissa.substr(static_cast<std::size_t>(point));
-    }
-    return plain;
+    using Converter = double_conversion::DoubleToStringConverter;
+    static const Converter converter(Converter::NO_FLAGS, "inf", "nan", 'e', -400, 400, 0, 0);
+    char buffer[400];
+    double_conversion::StringBuilder builder(buffer, sizeof buffer);
+    converter.ToShortest(value, &builder);
+    return builder.Finalize();
 }
 
 // A fraction keeps its point, so that it reads back as a fraction and not

@@ -108,14 +108,20 @@ struct DisableRow {
     const char* what;
     mac::CGEventType notification;
     bool held;
+    // Whether the process is still trusted when the notification comes.
+    bool trusted;
     bool activeAfter;
 };
 
 const DisableRow kDisables[] = {
-    {"user input while held", mac::kCGEventTapDisabledByUserInput, true, false},
-    {"user input, nothing held", mac::kCGEventTapDisabledByUserInput, false, false},
-    {"timeout while held", mac::kCGEventTapDisabledByTimeout, true, true},
-    {"timeout, nothing held", mac::kCGEventTapDisabledByTimeout, false, true},
+    {"user input while held", mac::kCGEventTapDisabledByUserInput, true, true, false},
+    {"user input, nothing held", mac::kCGEventTapDisabledByUserInput, false, true, false},
+    {"timeout while held", mac::kCGEventTapDisabledByTimeout, true, true, true},
+    {"timeout, nothing held", mac::kCGEventTapDisabledByTimeout, false, true, true},
+    // A tap that lost its trust would only time out again: it stays off.
+    {"timeout while held, trust revoked", mac::kCGEventTapDisabledByTimeout, true, false, false},
+    {"timeout, nothing held, trust revoked", mac::kCGEventTapDisabledByTimeout, false, false, false},
+    {"user input while held, trust revoked", mac::kCGEventTapDisabledByUserInput, true, false, false},
 };
 
 TEST_F(EventTapTest, DisabledTapReleasesTheHeldButton) {
@@ -124,12 +130,14 @@ TEST_F(EventTapTest, DisabledTapReleasesTheHeldButton) {
         SCOPED_TRACE(row.what);
         halvorin::removeEventTap();
         halvorin::heldSender = 0;
+        sim::setTrusted(true);
         halvorin::installEventTap();
         sim::setCursor(10, 20, 0);
         if (row.held) {
             sim::deliverDeviceEvent(mac::kCGEventRightMouseDown, kCadMouseA, 1, 0);
             ASSERT_EQ(halvorin::heldSender, kCadMouseA);
         }
+        sim::setTrusted(row.trusted);
         sim::Journal::instance().clear();
         sim::setCursor(64, 48, 0x40000);
         const std::size_t callsBefore = sim::callbackCalls(halvorin::eventTap);

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temporary_directory.h"
@@ -69,14 +71,64 @@ TEST_F(AtomicFile, ASecondWriterAtTheSameMomentFailsAndChangesNothing) {
     EXPECT_EQ(read(file), "second");
 }
 
+// A writer that waits takes its turn: once the other program's write is
+// over, its own replaces the file whole.
+TEST_F(AtomicFile, ASecondWriterThatWaitsWritesOnceTheFirstIsDone) {
+    std::string error;
+    ASSERT_TRUE(host::replaceFileAtomically(file, "first", error)) << error;
+    // Another program in the middle of its write: it holds the temporary
+    // file, then renames it over the target, as a writer does.
+    const std::string temporary = host::temporaryFileFor(file);
+    const int other = ::open(temporary.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    ASSERT_EQ(::write(other, "other's", 7), 7);
+
+    bool written = false;
+    std::string waitedError;
+    std::thread waiter([&] {
+        written = host::replaceFileAtomically(file, "second", waitedError, {}, nullptr, host::OtherWriter::wait);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(::rename(temporary.c_str(), file.c_str()), 0);
+    ::close(other);
+    waiter.join();
+    EXPECT_TRUE(written) << waitedError;
+    EXPECT_EQ(read(file), "second");
+    EXPECT_EQ(names(), std::vector<std::string>{"file"});
+}
+
+// Whatever has the temporary file's name and is no file of ours to take
+// over is in the way: the write fails saying what is there, and leaves it
+// and the target as they were.
 TEST_F(AtomicFile, WhatIsNoFileAtTheTemporaryNameFailsTheWriteAndKeepsNothingAside) {
+    const std::string temporary = host::temporaryFileFor(file);
+    const std::string elsewhere = folder + "/elsewhere";
+    const struct {
+        const char* kind;
+        int (*make)(const std::string& at, const std::string& elsewhere);
+    } obstacles[] = {
+        {"a directory", [](const std::string& at, const std::string&) { return ::mkdir(at.c_str(), 0700); }},
+        {"a FIFO", [](const std::string& at, const std::string&) { return ::mkfifo(at.c_str(), 0600); }},
+        {"a symbolic link",
+         [](const std::string& at, const std::string& to) { return ::symlink(to.c_str(), at.c_str()); }},
+        {"a symbolic link", [](const std::string& at, const std::string&) { return ::symlink("nowhere", at.c_str()); }},
+        {"a file that has another name as well",
+         [](const std::string& at, const std::string& to) { return ::link(to.c_str(), at.c_str()); }},
+    };
     std::string error;
     ASSERT_TRUE(host::replaceFileAtomically(file, "old", error)) << error;
-    // Something that is not a file has the temporary file's name.
-    ASSERT_EQ(::mkdir(host::temporaryFileFor(file).c_str(), 0700), 0);
-    EXPECT_FALSE(host::replaceFileAtomically(file, "new", error, ".damaged"));
-    EXPECT_EQ(read(file), "old");
-    EXPECT_FALSE(fs::exists(file + ".damaged"));
+    for (const auto& obstacle : obstacles) {
+        std::ofstream(elsewhere, std::ios::binary) << "someone's";
+        ASSERT_EQ(obstacle.make(temporary, elsewhere), 0) << obstacle.kind;
+        EXPECT_FALSE(host::replaceFileAtomically(file, "new", error, ".damaged"));
+        EXPECT_EQ(error, temporary + ", where the write makes its temporary file, is in the way: it is " +
+                             obstacle.kind);
+        EXPECT_EQ(read(file), "old");
+        EXPECT_EQ(read(elsewhere), "someone's");
+        EXPECT_FALSE(fs::exists(file + ".damaged"));
+        fs::remove(temporary);
+    }
 }
 
 TEST_F(AtomicFile, FollowsAChainOfLinksToATargetThatNeedNotExist) {

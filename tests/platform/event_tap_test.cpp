@@ -4,8 +4,8 @@
 // those cases are the simulator's own (tests/engine, tests/agent).
 #include <gtest/gtest.h>
 
-#include "agent/appkit_services.h"
 #include "engine/quartz_event_services.h"
+#include "platform/accessibility.h"
 #include "tests/platform/contract_test.h"
 
 namespace contract {
@@ -41,6 +41,22 @@ TEST_F(EventTapTest, AnUntrustedProcessGetsNoHidLevelTap) {
     }
     // Asking made no difference to the trust.
     EXPECT_FALSE(mac::AXIsProcessTrusted());
+}
+
+// The SDK declares the callback non-null; the seam makes no tap without one,
+// whatever the trust and wherever the tap would sit.
+TEST_F(EventTapTest, NoTapWithoutACallback) {
+    const mac::CGEventMask rightButton = mac::CGEventMaskBit(mac::kCGEventRightMouseDown);
+    for (const mac::CGEventTapLocation location : {mac::kCGHIDEventTap, mac::kCGSessionEventTap}) {
+        SCOPED_TRACE(location);
+        mac::CFMachPortRef tap = mac::CGEventTapCreate(location, mac::kCGHeadInsertEventTap,
+                                                       mac::kCGEventTapOptionDefault, rightButton, nullptr, nullptr);
+        EXPECT_EQ(tap, nullptr);
+        if (tap != nullptr) {
+            mac::CFMachPortInvalidate(tap);
+            mac::CFRelease(tap);
+        }
+    }
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ mac::NSStringRef text(const char* utf8) { return mac::constantString(utf8); }
 
 // What trimming takes from both ends and what it leaves. The set is
 // documented as Unicode's Z* categories (the space separators, U+2028 and
-// U+2029), U+000A to U+000D and U+0085.
+// U+2029), U+000A to U+000D and U+0085; Core Foundation's published table of
+// it (CFUniChar.c) also has the tab and U+200B, and that table is what runs.
 TEST_F(StringsTest, TrimmingTakesTheWhiteSpaceAndNewlineSetFromBothEnds) {
     struct Case {
         const char* name;
@@ -41,15 +42,17 @@ TEST_F(StringsTest, TrimmingTakesTheWhiteSpaceAndNewlineSetFromBothEnds) {
         {"ideographic space U+3000", "\u3000a b\u3000", u"a b", nullptr},
         {"character tabulation", "\ta b\t", u"a b",
          "the documented set (Z*, U+000A to U+000D, U+0085) leaves U+0009 out, though the plain white-space "
-         "set names it; the simulator trims it, as Unicode's White_Space property has it"},
+         "set names it; Core Foundation's published table has it, and the simulator follows that table"},
+        {"zero width space U+200B", "\u200Ba b\u200B", u"a b",
+         "U+200B has been a format character, outside Z*, since Unicode 4.0.1, so the documented set leaves it "
+         "out; Core Foundation's published table (U+2000 to U+200B) has it, and the simulator follows that table"},
         {"white space inside stays", " \t a \n b \u3000", u"a \n b", nullptr},
         {"nothing but white space", " \t\u3000\n", u"", nullptr},
         {"a character outside the BMP stays whole", "\U0001F5B1 \u2028", u"\U0001F5B1", nullptr},
         {"information separator U+001F is not white space", "\u001Fa\u001F", u"\u001Fa\u001F", nullptr},
         {"zero width no-break space U+FEFF is not white space", "\uFEFFa\uFEFF", u"\uFEFFa\uFEFF", nullptr},
-        {"zero width space U+200B is not white space", "\u200Ba\u200B", u"\u200Ba\u200B",
-         "U+200B has been a format character, outside Z*, since Unicode 4.0.1; whether the platform's own "
-         "table of the set still counts it as a space is not documented"},
+        {"zero width non-joiner U+200C, just past the table's spaces, is not white space", "\u200Ca\u200C",
+         u"\u200Ca\u200C", nullptr},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(caseNote(row.name, row.onlyAMac));

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "agent/appkit_services.h"
+#include "host/defaults_file.h"
 #include "platform/sim/appkit_control.h"
 #include "platform/sim/journal.h"
 #include "platform/sim/lifetime.h"
@@ -216,6 +218,40 @@ TEST_F(DefaultsStore, AWriteThatFailsIsKeptForTheMachineAndTheValueStays) {
     EXPECT_FALSE(sim::takeDefaultsWriteFailure());
     EXPECT_FALSE(stored());
     ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+}
+
+// Every file a run writes, the next run reads: a write that would make the
+// file larger than the reader takes is refused before anything is written,
+// the store as it was. Exactly the largest file the reader takes is written.
+TEST_F(DefaultsStore, AFileTheNextRunWouldRefuseIsNeverWritten) {
+    sim::useDefaultsFile(path);
+    sim::setDefault("a", true);
+    const std::string header = "# halvorin-sim user defaults 1\n";
+    // The header, "a=true\n", and the long key's line, KEY and "=false\n".
+    const std::string longest(host::kMaximumDefaultsFileSize - header.size() - 7 - 7, 'k');
+    sim::setDefault(longest, false);
+    ASSERT_FALSE(sim::takeDefaultsWriteFailure());
+    const std::string whole = read(path);
+    EXPECT_EQ(whole.size(), host::kMaximumDefaultsFileSize);
+    EXPECT_FALSE(sim::useDefaultsFile(path).refused);
+
+    const std::map<std::string, bool> before = sim::defaultsSnapshot();
+    for (const std::string& key : {std::string("b"), longest + "k"}) {
+        sim::setDefault(key, true);
+        EXPECT_EQ(sim::takeDefaultsWriteFailure(),
+                  "cannot write " + path + ": the file would be larger than 1 MiB (" +
+                      std::to_string(host::kMaximumDefaultsFileSize + key.size() + 6) +
+                      " bytes), which no run reads back");
+        EXPECT_EQ(sim::defaultsSnapshot(), before);
+        EXPECT_EQ(read(path), whole);
+    }
+    // The agent's own write is refused the same way, and keeps its value
+    // in memory, as a failed write of the agent does.
+    store(true);
+    EXPECT_TRUE(sim::takeDefaultsWriteFailure());
+    EXPECT_TRUE(stored());
+    EXPECT_EQ(read(path), whole);
+    EXPECT_EQ(files(), std::vector<std::string>{"defaults.txt"});
 }
 
 TEST_F(DefaultsStore, ALinkIsFollowedAndItsTargetReplacedWhereItIs) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "tests/support/machine_fixture.h"
@@ -42,21 +44,34 @@ protected:
 };
 
 TEST_F(FoundationValuesTest, TrimmingTakesEveryWhiteSpaceCharacterAndNothingElse) {
+    // Core Foundation's table of the set (CFUniChar.c, isWhitespace and
+    // isNewline), zero width space included; not Unicode's White_Space.
     const char16_t whiteSpace[] = {
         0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x0020, 0x0085, 0x00A0, 0x1680,
         0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
-        0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000,
+        0x2009, 0x200A, 0x200B, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000,
     };
     for (char16_t space : whiteSpace) {
         SCOPED_TRACE(static_cast<int>(space));
         EXPECT_EQ(text(trimmed(std::u16string{space, space} + u"a b" + space)), u"a b");
     }
-    // Format characters and the like are not white space.
-    for (char16_t other : {u'\u200B', u'\uFEFF', u'\u180E', u'\u00AD', u'\u2060'}) {
-        SCOPED_TRACE(static_cast<int>(other));
-        const std::u16string kept = std::u16string{other} + u"a" + other;
-        EXPECT_EQ(text(trimmed(kept)), kept);
+    // Every other character of the Basic Multilingual Plane stays, format
+    // characters and look-alikes (U+200C, U+FEFF, U+180E, U+00AD, U+2060)
+    // among them.
+    std::size_t kept = 0;
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        const auto unit = static_cast<char16_t>(c);
+        const bool inTable = std::find(std::begin(whiteSpace), std::end(whiteSpace), unit) != std::end(whiteSpace);
+        if ((c >= 0xD800 && c <= 0xDFFF) || inTable) {
+            continue;
+        }
+        const std::u16string alone{unit};
+        if (text(trimmed(alone)) != alone) {
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c) << " was trimmed";
+        }
+        ++kept;
     }
+    EXPECT_EQ(kept, 0x10000u - 0x800u - std::size(whiteSpace));
 }
 
 TEST_F(FoundationValuesTest, TrimmingEdges) {

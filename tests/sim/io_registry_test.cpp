@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
 #include "device/io_kit.h"
 #include "platform/sim/faults.h"
+#include "platform/sim/machine_state.h"
 #include "tests/support/machine_fixture.h"
 
 namespace halvorin::testing {
@@ -292,6 +294,93 @@ TEST_F(IoRegistryTest, SenderIdsAreUniqueAndChecked) {
     EXPECT_NE(fourth, first);
     twice.sender = first;
     EXPECT_EQ(sim::plugDevice(twice, &error), first) << error;
+}
+
+// A sender ID an entry already has is refused, and the message says whose
+// it is: the entries the registry makes for itself are none a scenario sees.
+TEST_F(IoRegistryTest, ATakenSenderIDIsRefusedNamingWhoseItIs) {
+    const std::uint64_t sender = plug();
+    const std::vector<std::uint64_t> chain = sim::deviceChain(sender);  // sender, 1 between, HID device, root
+    sim::MachineEntrySetup expert;
+    expert.classes = {"IOPlatformExpertDevice", "IOService", "IORegistryEntry"};
+    std::string error;
+    const std::uint64_t machine = sim::addMachineEntry(expert, &error);
+    ASSERT_NE(machine, 0u) << error;
+    const std::string device = "in the chain of the device with sender ID " + std::to_string(sender);
+    const struct {
+        std::uint64_t id;
+        std::string message;
+    } cases[] = {
+        {sender, "sender ID " + std::to_string(sender) + " is already a plugged-in device's"},
+        {chain[2], "sender ID " + std::to_string(chain[2]) +
+                       " is taken by an entry of the registry's own (IOHIDDevice, " + device + ")"},
+        {chain[3], "sender ID " + std::to_string(chain[3]) +
+                       " is taken by an entry of the registry's own (IOPlatformExpertDevice, " + device + ")"},
+        {machine, "sender ID " + std::to_string(machine) +
+                      " is taken by an entry of the registry's own (IOPlatformExpertDevice, of the machine)"},
+    };
+    for (const auto& c : cases) {
+        sim::DeviceSetup taken;
+        taken.sender = c.id;
+        EXPECT_EQ(sim::plugDevice(taken, &error), 0u);
+        EXPECT_EQ(error, c.message);
+    }
+}
+
+// Plugging and unplugging, however often, leaves the registry as it was:
+// nothing of a device that has gone is kept, while a fresh ID still never
+// repeats one of the run nor takes one given explicitly ahead of it.
+TEST_F(IoRegistryTest, PlugAndUnplugKeepNothingAndFreshIDsStayUnique) {
+    std::set<std::uint64_t> fresh;
+    std::set<std::uint64_t> explicitIDs;
+    std::uint64_t highest = 0;
+    for (int cycle = 0; cycle < 300; ++cycle) {
+        sim::DeviceSetup setup;
+        setup.depth = sim::DeviceSetup::kMaxDepth;
+        if (cycle % 3 == 2) {
+            // An ID inside the range the next device's fresh IDs would take.
+            setup.sender = highest + 10;
+            explicitIDs.insert(setup.sender);
+        }
+        const std::uint64_t sender = plug(setup);
+        for (const std::uint64_t id : sim::deviceChain(sender)) {
+            if (id == setup.sender) continue;
+            EXPECT_TRUE(fresh.insert(id).second) << "fresh ID " << id << " given twice";
+            EXPECT_FALSE(explicitIDs.contains(id)) << "fresh ID " << id << " was given explicitly";
+            highest = std::max(highest, id);
+        }
+        ASSERT_TRUE(sim::unplugDevice(sender));
+    }
+    // Every device that has gone was given up: the registry holds what a
+    // machine that has just booted holds, whatever the number of cycles.
+    const sim::Registry& registry = sim::machineState().registry;
+    EXPECT_TRUE(registry.entries.empty());
+    EXPECT_TRUE(registry.attachedByID.empty());
+    EXPECT_TRUE(registry.devices.empty());
+    EXPECT_TRUE(registry.givenAhead.empty());
+    expectNothingHeld();
+}
+
+// A count of property copies belongs to the entry copied: a device plugged
+// in later under a sender ID used before starts from none.
+TEST_F(IoRegistryTest, PropertyCopiesGoWithTheEntry) {
+    sim::DeviceSetup setup;
+    setup.sender = 0x4000;
+    setup.depth = 0;
+    for (int round = 0; round < 2; ++round) {
+        const std::uint64_t sender = plug(setup);
+        const mac::io_service_t entry = lookUp(sender);
+        mac::CFMutableDictionaryRef properties = nullptr;
+        ASSERT_EQ(mac::IORegistryEntryCreateCFProperties(entry, &properties, mac::kCFAllocatorDefault, 0),
+                  mac::KERN_SUCCESS);
+        mac::CFRelease(properties);
+        mac::IOObjectRelease(entry);
+        EXPECT_EQ(sim::propertyCopies(sender), 1u) << "round " << round;
+        ASSERT_TRUE(sim::unplugDevice(sender));
+        EXPECT_EQ(sim::propertyCopies(sender), 0u);
+    }
+    EXPECT_EQ(sim::propertyCopies(), 2u);
+    expectNothingHeld();
 }
 
 TEST_F(IoRegistryTest, DepthOutOfRangeIsRefused) {

@@ -63,6 +63,9 @@ typedef NS_ENUM(NSInteger, NSApplicationActivationPolicy){
 
 extern "C" __kindof NSApplication* NSApp;
 
+// Posted, and sent to the delegate, as the application ends.
+extern "C" NSNotificationName NSApplicationWillTerminateNotification;
+
 // The run-loop mode while a menu or another mouse-tracking loop runs.
 extern "C" NSRunLoopMode NSEventTrackingRunLoopMode;
 

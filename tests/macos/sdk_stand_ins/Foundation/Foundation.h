@@ -78,7 +78,10 @@ static inline CF_RETURNS_RETAINED CFTypeRef CFBridgingRetain(id X) { return (__b
 - (id)objectForKey:(id)aKey;
 @end
 
+typedef NSString* NSNotificationName;
+
 @interface NSNotification : NSObject
++ (instancetype)notificationWithName:(NSNotificationName)aName object:(id)anObject;
 @end
 
 @interface NSError : NSObject
