@@ -245,6 +245,9 @@ private:
                 error = true;
                 continue;
             }
+            // A file that --check passes is not written, whatever stands
+            // among its expected lines.
+            if (transcriptsMatch(*run.scenario, run.transcripts)) continue;
             const std::string updated = joinedText(updatedLines(*run.scenario, run.transcripts));
             if (updated == *run.text) continue;
             std::string reason;

@@ -202,6 +202,27 @@ TEST_F(UpdateMode, LeavesAnUpToDateFileUntouched) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("up")), std::filesystem::directory_iterator()), 1);
 }
 
+// Comments among a command's expected lines stay where they are while the
+// lines match: a file that --check passes is not written at all, and in one
+// that is rewritten, only the commands that differ get new lines.
+TEST_F(UpdateMode, KeepsCommentsAmongLinesThatMatch) {
+    const std::string passing = "show tap\n  fake: show tap\n# the state\n  tap: absent\nlaunch\n  fake: launch\n";
+    write("pass.scenario", passing);
+    EXPECT_EQ(run({"--check", path("pass.scenario")}).status, 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path("pass.scenario").c_str(), &before), 0);
+    EXPECT_EQ(run({"--update", path("pass.scenario")}).status, 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(path("pass.scenario").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(read("pass.scenario"), passing);
+
+    write("stale.scenario", "show tap\n  fake: show tap\n# the state\n  tap: absent\nlaunch\n  fake: lunch\n# end\n");
+    EXPECT_EQ(run({"--update", path("stale.scenario")}).status, 0);
+    EXPECT_EQ(read("stale.scenario"),
+              "show tap\n  fake: show tap\n# the state\n  tap: absent\nlaunch\n  fake: launch\n# end\n");
+}
+
 TEST_F(UpdateMode, KeepsCrLfLineEnds) {
     write("s.scenario", "launch\r\n  old\r\n# note\r\nshow tap\r\n");
     EXPECT_EQ(run({"--update", path("s.scenario")}).status, 0);
