@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -35,7 +35,9 @@ bool openClosedStandardDescriptors() {
 int main(int argc, char** argv) {
     if (!openClosedStandardDescriptors()) return 2;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    simulator::DescriptorOutput outBuffer(STDOUT_FILENO, 1 << 16);
+    // As much as the standard library's own stream buffers; standard
+    // error, which carries messages only, is not buffered.
+    simulator::DescriptorOutput outBuffer(STDOUT_FILENO, BUFSIZ);
     simulator::DescriptorOutput errBuffer(STDERR_FILENO, 0);
     std::ostream out(&outBuffer);
     std::ostream err(&errBuffer);
