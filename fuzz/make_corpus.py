@@ -228,3 +228,14 @@ down cad
 signal TERM
 wait 2
 """)
+# A report of odd devices, with no agent and beside one; and its replay.
+write(run, "report.scenario", b"""device pro Manufacturer="3Dconnexion" Product="3Dconnexion CadMouse Pro" Transport="USB" PrimaryUsagePage=1 PrimaryUsage=2 SerialNumber="SN1"
+device text Manufacturer="3Dconnexion" Product=data:4361644D6F757365 PrimaryUsagePage="1" PrimaryUsage=2.5 depth=0
+device far Manufacturer="3Dconnexion" Product="CadMouse\\u{200B}" Transport="Bluetooth" PrimaryUsagePage=1 PrimaryUsage=2 depth=64
+device none depth=none Manufacturer="3Dconnexion"
+report
+trust on
+launch
+down pro
+report
+""")

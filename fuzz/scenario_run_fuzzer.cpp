@@ -67,7 +67,9 @@ bool hasControlCharacter(std::string_view text) {
 bool beginsWithAWordAndAColon(std::string_view line) {
     std::size_t i = 0;
     while (i < line.size() && ((line[i] >= 'a' && line[i] <= 'z') || line[i] == '-')) ++i;
-    return i > 0 && line.substr(i, 2) == ": ";
+    // Then a space and the text; or nothing, as an empty line of the report
+    // (`report:`) has.
+    return i > 0 && (line.substr(i, 2) == ": " || line.substr(i) == ":");
 }
 
 double totalWait(std::string_view input) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/sim/faults.h"
 #include "platform/sim/machine_state.h"
@@ -31,7 +34,19 @@ const std::vector<std::string> kEventServiceClasses = {"IOHIDEventService", "IOS
 const std::vector<std::string> kInterfaceClasses = {"IOHIDInterface", "IOService", "IORegistryEntry"};
 const std::vector<std::string> kNubClasses = {"IOService", "IORegistryEntry"};
 const std::vector<std::string> kHidDeviceClasses = {"IOHIDDevice", "IOService", "IORegistryEntry"};
+// A HID device plugged in at depth 0 sends its events itself: it is the
+// event service of its own chain as well.
+const std::vector<std::string> kHidDeviceSenderClasses = {"IOHIDDevice", "IOHIDEventService", "IOService",
+                                                          "IORegistryEntry"};
 const std::vector<std::string> kRootClasses = {"IOPlatformExpertDevice", "IOService", "IORegistryEntry"};
+// What IOServiceGetMatchingServices and IORegistryEntryGetChildIterator hand
+// out: an object of the kernel's, not a registry entry.
+const std::vector<std::string> kIteratorClasses = {"IOUserIterator", "OSIterator", "OSObject"};
+// The matching dictionary's key for a class, as IOServiceMatching makes it.
+String* providerClassKey() {
+    static String* const key = stringFrom(mac::constantString("IOProviderClass"));
+    return key;
+}
 
 Registry& registry() { return machineState().registry; }
 
@@ -86,12 +101,43 @@ mac::io_object_t handOut(mac::io_object_t name) {
     return name;
 }
 
+// Out of line: a press releases a dozen entries, none of them an iterator,
+// and the release is cheaper without this inside it.
+[[gnu::noinline]] void forgetIteratorContents(mac::io_object_t name) { registry().iterators.erase(name); }
+
 void forgetIfUnreferenced(mac::io_object_t name) {
     Registry& r = registry();
     auto found = r.entries.find(name);
     if (found != r.entries.end() && !found->second.attached && found->second.references == 0) {
         r.entries.erase(found);
+        forgetIteratorContents(name);
     }
+}
+
+bool isIterator(const RegistryEntry& entry) { return entry.classes == &kIteratorClasses; }
+
+// A new iterator over those entries (one reference, the process's).
+mac::io_iterator_t newIterator(std::deque<mac::io_object_t> names) {
+    Registry& r = registry();
+    const mac::io_object_t name = r.nextName++;
+    RegistryEntry entry;
+    entry.classes = &kIteratorClasses;
+    entry.attached = false;
+    entry.references = 1;
+    r.entries.emplace(name, std::move(entry));
+    r.iterators.emplace(name, std::move(names));
+    return name;
+}
+
+// The handles of the registered services of that class, in ascending order
+// of their IDs.
+std::deque<mac::io_object_t> servicesOfClass(std::string_view className) {
+    Registry& r = registry();
+    std::deque<mac::io_object_t> names;
+    for (std::uint64_t id : serviceEntryIDsOfClass(className)) {
+        names.push_back(r.attachedByID.at(id));
+    }
+    return names;
 }
 
 mac::io_object_t addEntry(std::uint64_t id, const std::vector<std::string>& classes,
@@ -165,7 +211,7 @@ std::uint64_t plugDevice(const DeviceSetup& setup, std::string* error) {
     for (int steps = propertiesAt; steps >= 0; --steps) {
         const std::vector<std::string>* classes = &kNubClasses;
         if (steps == propertiesAt && hasHidDevice) {
-            classes = &kHidDeviceClasses;
+            classes = steps == 0 ? &kHidDeviceSenderClasses : &kHidDeviceClasses;
         } else if (steps == 0) {
             classes = &kEventServiceClasses;
         } else if (steps == 1) {
@@ -300,6 +346,7 @@ void forgetProcessReferences() {
         it->second.references = 0;
         it = it->second.attached ? std::next(it) : r.entries.erase(it);
     }
+    r.iterators.clear();
 }
 
 void resetRegistry() { registry() = Registry{}; }
@@ -420,6 +467,117 @@ kern_return_t IOObjectRelease(io_object_t object) {
     }
     --found->second.references;
     sim::forgetIfUnreferenced(object);
+    return KERN_SUCCESS;
+}
+
+}  // namespace mac
+
+// The survey's calls: every service of a class, an entry's children, an
+// entry's ID. None of them is on the event path.
+namespace mac {
+
+CFMutableDictionaryRef IOServiceMatching(const char* className) {
+    ++sim::registry().calls;
+    if (className == nullptr) {
+        return nullptr;
+    }
+    auto* matching = new sim::Dictionary;
+    sim::String* name = sim::newString(className);
+    matching->set(sim::providerClassKey(), name);
+    name->release();
+    return sim::handle<CFMutableDictionaryRef>(matching);
+}
+
+kern_return_t IOServiceGetMatchingServices(mach_port_t /*mainPort*/, CFDictionaryRef matching,
+                                           io_iterator_t* existing) {
+    sim::Registry& r = sim::registry();
+    ++r.calls;
+    if (matching == nullptr) {
+        return sim::kIOReturnBadArgument;
+    }
+    sim::Dictionary* dictionary = sim::dictionaryFrom(matching);
+    std::deque<io_object_t> found;
+    // Matching by class and by registry entry ID are modelled; any other
+    // dictionary matches nothing.
+    const sim::Object* className = dictionary->find(std::u16string_view(sim::providerClassKey()->text()));
+    const sim::Object* id = dictionary->find(std::u16string_view(sim::entryIDKey()->text()));
+    if (className != nullptr && className->kind() == sim::Kind::string) {
+        found = sim::servicesOfClass(static_cast<const sim::String*>(className)->utf8());
+    } else if (id != nullptr && id->kind() == sim::Kind::number) {
+        const auto wanted = static_cast<std::uint64_t>(static_cast<const sim::Number*>(id)->integer());
+        const auto entry = r.attachedByID.find(wanted);
+        if (entry != r.attachedByID.end() && r.entries.at(entry->second).service) {
+            found.push_back(entry->second);
+        }
+    }
+    dictionary->release();  // consumed, whatever happens
+    if (existing == nullptr) {
+        return sim::kIOReturnBadArgument;
+    }
+    // I/O Kit documents a null iterator for a search that found nothing, so
+    // the simulated machine gives one: a caller must not count on an empty
+    // iterator.
+    *existing = found.empty() ? IO_OBJECT_NULL : sim::newIterator(std::move(found));
+    return KERN_SUCCESS;
+}
+
+io_object_t IOIteratorNext(io_iterator_t iterator) {
+    sim::Registry& r = sim::registry();
+    ++r.calls;
+    const sim::RegistryEntry* held = sim::heldEntry(iterator);
+    if (held == nullptr || !sim::isIterator(*held)) {
+        return IO_OBJECT_NULL;
+    }
+    std::deque<io_object_t>& left = r.iterators.at(iterator);
+    while (!left.empty()) {
+        const io_object_t next = left.front();
+        left.pop_front();
+        // An entry that has left the registry since and that nobody holds is
+        // gone; one still held is handed out, as the kernel's iterator keeps
+        // what it collected.
+        if (r.entries.count(next) != 0) {
+            return sim::handOut(next);
+        }
+    }
+    return IO_OBJECT_NULL;
+}
+
+kern_return_t IORegistryEntryGetChildIterator(io_registry_entry_t entry, const char* plane,
+                                              io_iterator_t* iterator) {
+    sim::Registry& r = sim::registry();
+    ++r.calls;
+    const sim::RegistryEntry* parent = sim::heldEntry(entry);
+    if (parent == nullptr || sim::isIterator(*parent) || plane == nullptr || iterator == nullptr) {
+        return sim::kIOReturnBadArgument;
+    }
+    std::vector<std::pair<std::uint64_t, io_object_t>> children;
+    // Every entry of the simulated machine sits in the IOService plane only:
+    // in any other it has no children.
+    if (std::strcmp(plane, sim::kServicePlane) == 0) {
+        for (const auto& [name, child] : r.entries) {
+            if (child.attached && child.parent == entry) {
+                children.emplace_back(child.id, name);
+            }
+        }
+    }
+    std::sort(children.begin(), children.end());
+    std::deque<io_object_t> names;
+    for (const auto& [id, name] : children) {
+        names.push_back(name);
+    }
+    // Unlike a search, asking for an entry's children always gives an
+    // iterator, an empty one for a leaf.
+    *iterator = sim::newIterator(std::move(names));
+    return KERN_SUCCESS;
+}
+
+kern_return_t IORegistryEntryGetRegistryEntryID(io_registry_entry_t entry, std::uint64_t* entryID) {
+    ++sim::registry().calls;
+    const sim::RegistryEntry* held = sim::heldEntry(entry);
+    if (held == nullptr || sim::isIterator(*held) || entryID == nullptr) {
+        return sim::kIOReturnBadArgument;
+    }
+    *entryID = held->id;
     return KERN_SUCCESS;
 }
 

@@ -81,6 +81,11 @@ struct Registry {
     // The class lists of the machine's own entries; a deque, so that the
     // entries' pointers into it stay valid as it grows.
     std::deque<std::vector<std::string>> machineClasses;
+    // What each iterator the process holds has yet to hand out, by the
+    // iterator's handle. The iterator itself is an entry of `entries`, of no
+    // ID and in no plane, so that it is counted and given up as any other
+    // object of the registry is.
+    std::unordered_map<mac::io_object_t, std::deque<mac::io_object_t>> iterators;
     mac::io_object_t nextName = 1;
     // Entries take fresh IDs counting up from here, skipping every ID used
     // since the machine booted; a device plugged in without a sender ID of

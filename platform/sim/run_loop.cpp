@@ -12,6 +12,7 @@
 
 namespace mac {
 const CFRunLoopMode kCFRunLoopCommonModes = constantString("kCFRunLoopCommonModes");
+const CFRunLoopMode kCFRunLoopDefaultMode = constantString("kCFRunLoopDefaultMode");
 }  // namespace mac
 
 namespace sim {
@@ -104,6 +105,11 @@ bool RunLoop::isScheduledInCurrentMode(const Object* source) const {
         }
     }
     return false;
+}
+
+bool RunLoop::servesAnythingIn(Mode mode) const {
+    return std::any_of(sources_.begin(), sources_.end(), [mode](const SourceEntry& e) { return covers(e.modes, mode); }) ||
+           std::any_of(timers_.begin(), timers_.end(), [mode](const TimerEntry& e) { return covers(e.modes, mode); });
 }
 
 bool RunLoop::isScheduled(const Object* source) const {
@@ -199,3 +205,32 @@ void RunLoop::fireDue(double now) {
 }
 
 }  // namespace sim
+
+namespace mac {
+
+CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds, bool /*returnAfterSourceHandled*/) {
+    sim::RunLoop& loop = sim::RunLoop::main();
+    sim::Mode runIn = sim::Mode::defaultMode;
+    switch (sim::modeSetFromName(mode)) {
+    case sim::ModeSet::defaultOnly: runIn = sim::Mode::defaultMode; break;
+    case sim::ModeSet::eventTrackingOnly: runIn = sim::Mode::eventTracking; break;
+    case sim::ModeSet::common:
+        // The common modes are a set to register for, not a mode to run in.
+        std::fprintf(stderr, "halvorin-sim: CFRunLoopRunInMode in the common modes\n");
+        std::abort();
+    }
+    if (!loop.servesAnythingIn(runIn)) {
+        return kCFRunLoopRunFinished;
+    }
+    // Virtual time passes at once, firing what falls due. Input reaches a
+    // source only from the outside world, between two of its turns, never
+    // while one runs: so no source is handled here, and the run always ends
+    // by its time.
+    const sim::Mode before = loop.currentMode();
+    loop.setCurrentMode(runIn);
+    loop.advance(seconds > 0.0 ? seconds : 0.0);
+    loop.setCurrentMode(before);
+    return kCFRunLoopRunTimedOut;
+}
+
+}  // namespace mac

@@ -82,6 +82,8 @@ public:
     void removeSource(Object* source);
     bool isScheduledInCurrentMode(const Object* source) const;
     bool isScheduled(const Object* source) const;
+    // Whether a source or a timer is registered for that mode.
+    bool servesAnythingIn(Mode mode) const;
 
     // Timers, kept (retained) while registered.
     void addTimer(RunLoopTimer* timer, ModeSet modes);

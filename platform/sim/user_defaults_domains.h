@@ -12,6 +12,12 @@
 
 namespace sim {
 
+// The bundle identifier of the one application the simulated Mac runs, the
+// agent: the name of its own defaults domain (the store of appkit_control.h)
+// and of its process among the running applications. It must be the agent's
+// own (agent/agent_main.h); the simulator checks that it is.
+inline constexpr std::string_view kAgentBundleIdentifier = "org.halvorin.agent";
+
 // New defaults over the domain of that name, owned by the caller (CFRelease
 // it); null for an empty name. The domain itself outlives the object.
 mac::NSUserDefaultsRef newUserDefaultsWithSuiteName(std::string_view suiteName);

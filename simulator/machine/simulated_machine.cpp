@@ -4,6 +4,7 @@
 #include <limits>
 #include <variant>
 
+#include "agent/agent_main.h"
 #include "agent/status_icon.h"
 #include "engine/quartz_event_services.h"
 #include "platform/sim/appkit_control.h"
@@ -15,7 +16,9 @@
 #include "platform/sim/log_control.h"
 #include "platform/sim/object.h"
 #include "platform/sim/run_loop.h"
+#include "platform/sim/user_defaults_domains.h"
 #include "platform/sim/window_server.h"
+#include "report/field_report.h"
 #include "simulator/machine/process_start.h"
 #include "simulator/machine/transcript_format.h"
 #include "simulator/scenario/text_escape.h"
@@ -28,6 +31,8 @@ namespace {
 
 // A scenario cannot describe a chain the registry has no room for.
 static_assert(kMaximumDepth == sim::DeviceSetup::kMaxDepth);
+// The simulated Mac's one application is the agent.
+static_assert(sim::kAgentBundleIdentifier == std::string_view(halvorin::kBundleIdentifier));
 
 // The line on standard error for a defaults file that reads as damaged.
 std::string damageNotice(const std::string& path, const host::DefaultsFileDamage& damage,
@@ -350,6 +355,21 @@ struct SimulatedMachine::Visit {
                                                ? mac::kCGEventTapDisabledByTimeout
                                                : mac::kCGEventTapDisabledByUserInput;
         machine.onMainThread([notification] { sim::disableTaps(notification); });
+        return std::nullopt;
+    }
+
+    std::optional<std::string> operator()(const RunReport&) const {
+        // A program of its own beside the agent: it holds nothing of the
+        // agent's, and gives back everything it takes before it ends.
+        halvorin::report::FieldReport report;
+        machine.onMainThread([&] {
+            halvorin::report::ReportOptions options;
+            options.madeBy = "halvorin-report, as halvorin-sim runs it on its simulated Mac";
+            report = halvorin::report::makeFieldReport(options);
+        });
+        for (const std::string& line : report.lines) {
+            transcript.add(reportLine(line));
+        }
         return std::nullopt;
     }
 

@@ -84,4 +84,10 @@ std::string tapLine(sim::TapState state) {
     return "tap: absent";
 }
 
+std::string reportLine(std::string_view line) {
+    // The report is printable ASCII, so its lines need no escapes; the
+    // check keeps one observation on one line whatever it held.
+    return line.empty() ? "report:" : "report: " + escapedLineText(line);
+}
+
 }  // namespace simulator::machine

@@ -47,4 +47,7 @@ std::string hiddenRowLine(std::size_t row);
 // `tap: absent|enabled|disabled`
 std::string tapLine(sim::TapState state);
 
+// `report: LINE`, one of halvorin-report's lines; `report:` for an empty one.
+std::string reportLine(std::string_view line);
+
 }  // namespace simulator::machine

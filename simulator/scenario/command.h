@@ -163,8 +163,13 @@ struct Show {
     bool operator==(const Show&) const = default;
 };
 
+// `report`: the user runs halvorin-report on the simulated Mac.
+struct RunReport {
+    bool operator==(const RunReport&) const = default;
+};
+
 using Command = std::variant<PlugDevice, UnplugDevice, SetTrust, SetDefault, SetCursor, SetFailure,
                              SetInfoLogging, Launch, SendSignal, Wait, Menu, MouseInput, DisableTap,
-                             Show>;
+                             Show, RunReport>;
 
 }  // namespace simulator::scenario

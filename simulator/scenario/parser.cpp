@@ -417,6 +417,7 @@ constexpr CommandSyntax kCommands[] = {
     {{"tap-user-input", "tap-user-input", "the system disables the tap by user input"},
      without<DisableTap{DisableTap::Cause::userInput}>},
     {{"show", "show [tap|defaults]", "print the status item and its menu, the tap or the defaults"}, parseShow},
+    {{"report", "report", "run halvorin-report and print what it writes"}, without<RunReport{}>},
 };
 
 }  // namespace

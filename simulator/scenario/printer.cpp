@@ -138,6 +138,7 @@ struct Printer {
     std::string operator()(const DisableTap& c) const {
         return c.cause == DisableTap::Cause::timeout ? "tap-timeout" : "tap-user-input";
     }
+    std::string operator()(const RunReport&) const { return "report"; }
     std::string operator()(const Show& c) const {
         switch (c.what) {
             case Show::What::status: return "show";

@@ -59,5 +59,25 @@ TEST_F(EventTapTest, NoTapWithoutACallback) {
     }
 }
 
+// halvorin-report's listener: a passive tap where events reach the session,
+// which the system may refuse a process that may not watch input.
+TEST_F(EventTapTest, AListenOnlySessionTapIsEnabledFromItsCreation) {
+    mac::CFMachPortRef tap = mac::CGEventTapCreate(mac::kCGSessionEventTap, mac::kCGHeadInsertEventTap,
+                                                   mac::kCGEventTapOptionListenOnly,
+                                                   mac::CGEventMaskBit(mac::kCGEventRightMouseDown), passThrough,
+                                                   nullptr);
+    if (tap == nullptr) {
+        GTEST_SKIP() << "the system refused this process a listen-only tap (it may not monitor input)";
+    }
+    EXPECT_TRUE(mac::CGEventTapIsEnabled(tap));
+    const mac::CFRunLoopSourceRef source = mac::CFMachPortCreateRunLoopSource(mac::kCFAllocatorDefault, tap, 0);
+    ASSERT_NE(source, nullptr);
+    mac::CFRunLoopAddSource(mac::CFRunLoopGetMain(), source, mac::kCFRunLoopDefaultMode);
+    mac::CFMachPortInvalidate(tap);
+    EXPECT_FALSE(mac::CGEventTapIsEnabled(tap));
+    mac::CFRelease(source);
+    mac::CFRelease(tap);
+}
+
 }  // namespace
 }  // namespace contract

@@ -1,6 +1,8 @@
 // Numbers and dictionaries as the device rules read a property dictionary:
 // the kind of a value, whether a number holds a floating-point value, and
-// its 64-bit and double values; an absent key and a value of the wrong kind.
+// its 64-bit and double values; an absent key and a value of the wrong kind;
+// and, as halvorin-report writes values out, Core Foundation's type of each
+// (a boolean apart from the numbers) and the bytes of data.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -134,6 +136,53 @@ TEST_F(NumbersTest, DictionaryLookupAbsentKeysAndWrongKinds) {
         EXPECT_EQ(mac::isKindOfNSString(value), row.string);
         EXPECT_EQ(mac::isKindOfNSNumber(value), row.number);
     }
+}
+
+TEST_F(NumbersTest, CoreFoundationTellsABooleanFromANumberAndDataFromTheRest) {
+    const unsigned char bytes[] = {'C', 'a', 'd', 0};
+    const mac::CFTypeRef values[] = {numberWithLongLong(1)};
+    const mac::NSStringRef keys[] = {mac::constantString("PrimaryUsage")};
+    struct Case {
+        const char* name;
+        mac::CFTypeRef value;
+        bool boolean;
+        bool data;
+        bool array;
+        bool dictionary;
+    };
+    const Case cases[] = {
+        {"boolean true", numberWithBool(true), true, false, false, false},
+        {"boolean false", numberWithBool(false), true, false, false, false},
+        {"Core Foundation's true", mac::kCFBooleanTrue, true, false, false, false},
+        {"integer 1, which reads as true does", numberWithLongLong(1), false, false, false, false},
+        {"integer 0", numberWithLongLong(0), false, false, false, false},
+        {"double 1.0", numberWithDouble(1.0), false, false, false, false},
+        {"a string", mac::constantString("true"), false, false, false, false},
+        {"bytes", dataWithBytes(bytes, sizeof bytes), false, true, false, false},
+        {"no bytes", dataWithBytes(bytes, 0), false, true, false, false},
+        {"a dictionary", mac::dictionaryWithObjects(values, keys, 1), false, false, false, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.value, nullptr);
+        const mac::CFTypeID type = mac::CFGetTypeID(row.value);
+        EXPECT_EQ(type == mac::CFBooleanGetTypeID(), row.boolean);
+        EXPECT_EQ(type == mac::CFDataGetTypeID(), row.data);
+        EXPECT_EQ(type == mac::CFArrayGetTypeID(), row.array);
+        EXPECT_EQ(type == mac::CFDictionaryGetTypeID(), row.dictionary);
+    }
+}
+
+TEST_F(NumbersTest, DataHandsOutItsBytes) {
+    const unsigned char bytes[] = {'C', 'a', 'd', 'M', 'o', 'u', 's', 'e', 0};
+    const auto data = static_cast<mac::CFDataRef>(dataWithBytes(bytes, sizeof bytes));
+    ASSERT_EQ(mac::CFDataGetLength(data), static_cast<mac::CFIndex>(sizeof bytes));
+    const std::uint8_t* held = mac::CFDataGetBytePtr(data);
+    ASSERT_NE(held, nullptr);
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+        EXPECT_EQ(held[i], bytes[i]) << "byte " << i;
+    }
+    EXPECT_EQ(mac::CFDataGetLength(static_cast<mac::CFDataRef>(dataWithBytes(bytes, 0))), 0);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The I/O registry as the sender lookup walks it: an entry found by its ID,
 // class conformance, the parent walk up to the root, a copy of the
-// properties, and every reference given back. The entries are ones every Mac
-// has: the platform expert device and the registry's root above it.
+// properties, and every reference given back; and as halvorin-report
+// surveys it: every service of a class, an entry's children, down from a HID
+// device to the services that send its events. The entries are ones every
+// Mac has: the platform expert device, the registry's root above it, and its
+// HID devices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "device/foundation_values.h"
 #include "device/io_kit.h"
@@ -132,6 +137,160 @@ TEST_F(RegistryTest, EveryReferenceIsGivenBack) {
     EXPECT_EQ(mac::IOObjectRelease(again), mac::KERN_SUCCESS);
     EXPECT_EQ(IOObjectGetUserRetainCount(expert), held);
     EXPECT_EQ(mac::IOObjectRelease(expert), mac::KERN_SUCCESS);
+}
+
+// What an iterator hands out, as IDs, every reference given back; an
+// iterator of 0 (a search that found nothing) hands out nothing.
+std::vector<std::uint64_t> drain(mac::io_iterator_t iterator) {
+    std::vector<std::uint64_t> ids;
+    if (iterator == mac::IO_OBJECT_NULL) {
+        return ids;
+    }
+    while (const mac::io_object_t object = mac::IOIteratorNext(iterator)) {
+        std::uint64_t id = 0;
+        EXPECT_EQ(mac::IORegistryEntryGetRegistryEntryID(object, &id), mac::KERN_SUCCESS);
+        ids.push_back(id);
+        EXPECT_EQ(mac::IOObjectRelease(object), mac::KERN_SUCCESS);
+    }
+    // Exhausted, it stays so.
+    EXPECT_EQ(mac::IOIteratorNext(iterator), mac::IO_OBJECT_NULL);
+    EXPECT_EQ(mac::IOObjectRelease(iterator), mac::KERN_SUCCESS);
+    return ids;
+}
+
+std::vector<std::uint64_t> servicesOfClass(const char* className) {
+    mac::io_iterator_t services = mac::IO_OBJECT_NULL;
+    EXPECT_EQ(mac::IOServiceGetMatchingServices(mac::kIOMainPortDefault, mac::IOServiceMatching(className), &services),
+              mac::KERN_SUCCESS);
+    std::vector<std::uint64_t> ids = drain(services);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::vector<std::uint64_t> childrenOf(mac::io_registry_entry_t entry) {
+    mac::io_iterator_t children = mac::IO_OBJECT_NULL;
+    EXPECT_EQ(mac::IORegistryEntryGetChildIterator(entry, kServicePlane, &children), mac::KERN_SUCCESS);
+    return drain(children);
+}
+
+TEST_F(RegistryTest, AnEntrysIDIsTheOneItIsFoundBy) {
+    const mac::io_service_t expert = platformExpert();
+    ASSERT_NE(expert, mac::IO_OBJECT_NULL);
+    std::uint64_t id = 0;
+    EXPECT_EQ(mac::IORegistryEntryGetRegistryEntryID(expert, &id), mac::KERN_SUCCESS);
+    EXPECT_EQ(id, platformExpertDeviceEntryID());
+    EXPECT_EQ(mac::IOObjectRelease(expert), mac::KERN_SUCCESS);
+}
+
+TEST_F(RegistryTest, EveryServiceOfAClassIsFound) {
+    const mac::io_service_t expert = platformExpert();
+    ASSERT_NE(expert, mac::IO_OBJECT_NULL);
+    const std::uint32_t held = IOObjectGetUserRetainCount(expert);
+
+    const std::vector<std::uint64_t> experts = servicesOfClass("IOPlatformExpertDevice");
+    EXPECT_NE(std::find(experts.begin(), experts.end(), platformExpertDeviceEntryID()), experts.end());
+
+    // A class matches the services of the classes derived from it too, and
+    // nothing else.
+    const std::vector<std::uint64_t> hidDevices = servicesOfClass("IOHIDDevice");
+    EXPECT_EQ(hidDevices, serviceEntryIDsOfClass("IOHIDDevice"));
+    for (std::uint64_t id : hidDevices) {
+        const mac::io_service_t device = serviceWithID(id);
+        ASSERT_NE(device, mac::IO_OBJECT_NULL) << id;
+        EXPECT_NE(mac::IOObjectConformsTo(device, "IOHIDDevice"), 0) << id;
+        EXPECT_EQ(mac::IOObjectRelease(device), mac::KERN_SUCCESS);
+    }
+
+    // A search that finds nothing succeeds, with no iterator or an empty one.
+    EXPECT_TRUE(servicesOfClass("HalvorinNoSuchClass").empty());
+
+    EXPECT_EQ(IOObjectGetUserRetainCount(expert), held);
+    EXPECT_EQ(mac::IOObjectRelease(expert), mac::KERN_SUCCESS);
+}
+
+TEST_F(RegistryTest, TheRootsChildrenHoldThePlatformExpertAndALeafHasNone) {
+    const mac::io_service_t expert = platformExpert();
+    ASSERT_NE(expert, mac::IO_OBJECT_NULL);
+    mac::io_registry_entry_t root = mac::IO_OBJECT_NULL;
+    ASSERT_EQ(mac::IORegistryEntryGetParentEntry(expert, kServicePlane, &root), mac::KERN_SUCCESS);
+    const std::vector<std::uint64_t> children = childrenOf(root);
+    EXPECT_NE(std::find(children.begin(), children.end(), platformExpertDeviceEntryID()), children.end());
+    EXPECT_EQ(mac::IOObjectRelease(root), mac::KERN_SUCCESS);
+
+    // Down the first child each time, to an entry that has none: its
+    // iterator hands out nothing.
+    mac::io_registry_entry_t entry = expert;
+    for (int level = 0; level < 64; ++level) {
+        mac::io_iterator_t below = mac::IO_OBJECT_NULL;
+        ASSERT_EQ(mac::IORegistryEntryGetChildIterator(entry, kServicePlane, &below), mac::KERN_SUCCESS);
+        const mac::io_object_t first = below == mac::IO_OBJECT_NULL ? mac::IO_OBJECT_NULL : mac::IOIteratorNext(below);
+        if (below != mac::IO_OBJECT_NULL) {
+            EXPECT_EQ(mac::IOObjectRelease(below), mac::KERN_SUCCESS);
+        }
+        if (first == mac::IO_OBJECT_NULL) {
+            break;
+        }
+        // The child's parent is the entry it was found below.
+        mac::io_registry_entry_t parent = mac::IO_OBJECT_NULL;
+        EXPECT_EQ(mac::IORegistryEntryGetParentEntry(first, kServicePlane, &parent), mac::KERN_SUCCESS);
+        EXPECT_EQ(registryEntryID(parent), registryEntryID(entry));
+        if (parent != mac::IO_OBJECT_NULL) {
+            EXPECT_EQ(mac::IOObjectRelease(parent), mac::KERN_SUCCESS);
+        }
+        EXPECT_EQ(mac::IOObjectRelease(entry), mac::KERN_SUCCESS);
+        entry = first;
+    }
+    EXPECT_TRUE(childrenOf(entry).empty());
+    EXPECT_EQ(mac::IOObjectRelease(entry), mac::KERN_SUCCESS);
+}
+
+TEST_F(RegistryTest, TheServicesThatSendAHidDevicesEventsClimbBackToIt) {
+    SCOPED_TRACE(onlyAMacCanSettle("that a HID device's event services lie below it in the service plane and "
+                                   "climb back to it by their first parent, as the sender lookup and "
+                                   "halvorin-report assume, is not documented"));
+    constexpr int kDeepest = 12;
+    std::size_t senders = 0;
+    for (std::uint64_t id : serviceEntryIDsOfClass("IOHIDDevice")) {
+        SCOPED_TRACE(id);
+        // Breadth first, not into another HID device, whose events are its own.
+        std::vector<std::uint64_t> level = {id};
+        for (int depth = 0; depth <= kDeepest && !level.empty(); ++depth) {
+            std::vector<std::uint64_t> next;
+            for (std::uint64_t entryID : level) {
+                const mac::io_service_t entry = serviceWithID(entryID);
+                if (entry == mac::IO_OBJECT_NULL) {
+                    continue;  // not a service, or gone since
+                }
+                if (depth > 0 && mac::IOObjectConformsTo(entry, "IOHIDDevice") != 0) {
+                    EXPECT_EQ(mac::IOObjectRelease(entry), mac::KERN_SUCCESS);
+                    continue;
+                }
+                if (depth > 0 && mac::IOObjectConformsTo(entry, "IOHIDEventService") != 0) {
+                    ++senders;
+                    // Up as many steps as it lies below: the HID device.
+                    mac::io_registry_entry_t up = entry;
+                    for (int step = 0; step < depth && up != mac::IO_OBJECT_NULL; ++step) {
+                        mac::io_registry_entry_t parent = mac::IO_OBJECT_NULL;
+                        mac::IORegistryEntryGetParentEntry(up, kServicePlane, &parent);
+                        if (up != entry) {
+                            EXPECT_EQ(mac::IOObjectRelease(up), mac::KERN_SUCCESS);
+                        }
+                        up = parent;
+                    }
+                    EXPECT_EQ(registryEntryID(up), id) << "the event service " << entryID << ", " << depth
+                                                       << " levels below";
+                    if (up != mac::IO_OBJECT_NULL && up != entry) {
+                        EXPECT_EQ(mac::IOObjectRelease(up), mac::KERN_SUCCESS);
+                    }
+                }
+                const std::vector<std::uint64_t> children = childrenOf(entry);
+                next.insert(next.end(), children.begin(), children.end());
+                EXPECT_EQ(mac::IOObjectRelease(entry), mac::KERN_SUCCESS);
+            }
+            level = std::move(next);
+        }
+    }
+    RecordProperty("event_services_found", static_cast<int>(senders));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "agent/appkit_services.h"
+#include "engine/quartz_event_services.h"
 #include "tests/platform/contract_services.h"
 #include "tests/platform/contract_test.h"
 
@@ -60,6 +61,19 @@ TEST_F(RunLoopTest, ACommonModesTimerFiresWhileTrackingAndADefaultModeOneDoesNot
     const std::size_t firedBefore = common.calls + defaultOnly.calls;
     runMainRunLoopInMode(mac::NSDefaultRunLoopMode, 0.1);
     EXPECT_EQ(common.calls + defaultOnly.calls, firedBefore);
+}
+
+// As halvorin-report listens: the run loop run in its default mode for a
+// while serves what is registered there and returns when the time is up.
+TEST_F(RunLoopTest, RunningInTheDefaultModeServesItsTimersAndEndsOnTime) {
+    mac::sharedApplication();
+    static Counter counter;
+    counter.calls = 0;
+    const mac::NSTimerRef timer =
+        mac::scheduledTimerWithTimeInterval(0.05, &counter, mac::Selector::checkStatus, nullptr, true);
+    EXPECT_EQ(mac::CFRunLoopRunInMode(mac::kCFRunLoopDefaultMode, 0.3, false), mac::kCFRunLoopRunTimedOut);
+    EXPECT_GE(counter.calls, 1u);
+    mac::invalidate(timer);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Strings as the device rules and the status texts use them: trimming with
 // the white-space-and-newline set, lower-casing, prefix and equality tests,
 // the space removal, the dropped prefix, concatenation, and lengths counted
-// in UTF-16 code units.
+// in UTF-16 code units; and the code units one at a time, as
+// halvorin-report writes a string out.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -131,6 +132,31 @@ TEST_F(StringsTest, LengthsCountUtf16CodeUnits) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.input);
         EXPECT_EQ(mac::length(text(row.input)), row.length);
+    }
+}
+
+TEST_F(StringsTest, EachCharacterIsACodeUnit) {
+    struct Case {
+        const char* input;
+        std::u16string units;
+    };
+    const Case cases[] = {
+        {"USB", u"USB"},
+        // Decomposed: a letter and its combining accent.
+        {"e\u0301", u"e\u0301"},
+        // Beyond the Basic Multilingual Plane: a surrogate pair.
+        {"\U0001F5B1", u"\xD83D\xDDB1"},
+        // Invisible, and a character of the trimming set.
+        {"Cad\u200BMouse\u00A0", u"Cad\u200BMouse\u00A0"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.input);
+        const mac::NSStringRef string = text(row.input);
+        std::u16string read;
+        for (mac::NSUInteger at = 0; at < mac::length(string); ++at) {
+            read.push_back(static_cast<char16_t>(mac::characterAtIndex(string, at)));
+        }
+        EXPECT_EQ(read, row.units) << codeUnits(read);
     }
 }
 

@@ -1,10 +1,14 @@
 // The user defaults as the stored setting uses them: a boolean written and
-// read back, an absent key, and values of other types read as a boolean.
+// read back, an absent key, and values of other types read as a boolean;
+// and another program's view of the same domain, as halvorin-report reads
+// the agent's stored setting, each value of the type it was written with.
 // Everything happens in a domain of the suite's own, never the user's or the
 // agent's, and the domain is removed before and after.
 #include <gtest/gtest.h>
 
 #include "agent/appkit_services.h"
+#include "device/foundation_values.h"
+#include "report/system_information.h"
 #include "tests/platform/contract_services.h"
 #include "tests/platform/contract_test.h"
 
@@ -73,6 +77,35 @@ TEST_F(UserDefaultsTest, OtherTypesReadAsABoolean) {
         row.write(defaults(), key);
         EXPECT_EQ(mac::boolForKey(defaults(), key), row.reads);
     }
+}
+
+TEST_F(UserDefaultsTest, PreferencesHandBackEachValueAsItWasWritten) {
+    SCOPED_TRACE(onlyAMacCanSettle("that a suite's writes reach CFPreferencesCopyAppValue for that domain at once, "
+                                   "in the same process, is not documented"));
+    const mac::NSStringRef domain = mac::constantString(kDomain);
+    const mac::NSStringRef flag = mac::constantString("flag");
+    const mac::NSStringRef count = mac::constantString("count");
+    const mac::NSStringRef word = mac::constantString("word");
+    EXPECT_EQ(mac::CFPreferencesCopyAppValue(flag, domain), nullptr);  // absent
+    mac::setBool(defaults(), true, flag);
+    setIntegerForKey(defaults(), 7, count);
+    setObjectForKey(defaults(), mac::constantString("YES"), word);
+
+    const mac::Strong<mac::CFTypeRef> storedFlag = mac::Strong<mac::CFTypeRef>::adopt(mac::CFPreferencesCopyAppValue(flag, domain));
+    ASSERT_TRUE(storedFlag);
+    EXPECT_EQ(mac::CFGetTypeID(storedFlag.get()), mac::CFBooleanGetTypeID());
+    EXPECT_EQ(mac::longLongValue(static_cast<mac::NSNumberRef>(storedFlag.get())), 1);
+
+    const mac::Strong<mac::CFTypeRef> storedCount = mac::Strong<mac::CFTypeRef>::adopt(mac::CFPreferencesCopyAppValue(count, domain));
+    ASSERT_TRUE(storedCount);
+    EXPECT_TRUE(mac::isKindOfNSNumber(storedCount.get()));
+    EXPECT_NE(mac::CFGetTypeID(storedCount.get()), mac::CFBooleanGetTypeID());
+    EXPECT_EQ(mac::longLongValue(static_cast<mac::NSNumberRef>(storedCount.get())), 7);
+
+    const mac::Strong<mac::CFTypeRef> storedWord = mac::Strong<mac::CFTypeRef>::adopt(mac::CFPreferencesCopyAppValue(word, domain));
+    ASSERT_TRUE(storedWord);
+    EXPECT_TRUE(mac::isKindOfNSString(storedWord.get()));
+    EXPECT_TRUE(mac::isEqualToString(static_cast<mac::NSStringRef>(storedWord.get()), mac::constantString("YES")));
 }
 
 }  // namespace

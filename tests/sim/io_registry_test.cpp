@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "device/io_kit.h"
 #include "platform/sim/faults.h"
@@ -392,6 +393,110 @@ TEST_F(IoRegistryTest, DepthOutOfRangeIsRefused) {
         EXPECT_NE(error.find("depth"), std::string::npos) << error;
     }
     EXPECT_EQ(sim::plugDevice(setup), 0u);  // no error string wanted
+}
+
+// The HID device of a chain of depth 0 is its own sender, and says so by
+// its class, as halvorin-report finds a device's senders.
+TEST_F(IoRegistryTest, AHidDeviceAtDepthZeroIsItsOwnEventService) {
+    sim::DeviceSetup own;
+    own.depth = 0;
+    const mac::io_service_t itself = lookUp(plug(own));
+    EXPECT_NE(mac::IOObjectConformsTo(itself, "IOHIDDevice"), 0);
+    EXPECT_NE(mac::IOObjectConformsTo(itself, "IOHIDEventService"), 0);
+    mac::IOObjectRelease(itself);
+
+    const std::vector<std::uint64_t> chain = sim::deviceChain(plug());
+    const mac::io_service_t device = lookUp(chain[2]);
+    EXPECT_NE(mac::IOObjectConformsTo(device, "IOHIDDevice"), 0);
+    EXPECT_EQ(mac::IOObjectConformsTo(device, "IOHIDEventService"), 0);
+    mac::IOObjectRelease(device);
+    expectNothingHeld();
+}
+
+// An iterator is an object the process holds, counted and given up like an
+// entry; a search that finds nothing gives none at all.
+TEST_F(IoRegistryTest, AnIteratorIsHeldLikeAnEntryAndASearchForNothingGivesNone) {
+    const std::vector<std::uint64_t> first = sim::deviceChain(plug());
+    const std::vector<std::uint64_t> second = sim::deviceChain(plug());
+    mac::io_iterator_t devices = mac::IO_OBJECT_NULL;
+    ASSERT_EQ(mac::IOServiceGetMatchingServices(mac::kIOMainPortDefault, mac::IOServiceMatching("IOHIDDevice"),
+                                                &devices),
+              mac::KERN_SUCCESS);
+    ASSERT_NE(devices, mac::IO_OBJECT_NULL);
+    EXPECT_EQ(sim::outstandingReferences(), 1u);
+
+    std::vector<std::uint64_t> found;
+    while (const mac::io_object_t device = mac::IOIteratorNext(devices)) {
+        found.push_back(sim::entryIDOf(device));
+        mac::IOObjectRelease(device);
+    }
+    EXPECT_EQ(found, (std::vector<std::uint64_t>{first[2], second[2]}));
+    EXPECT_EQ(mac::IOObjectRelease(devices), mac::KERN_SUCCESS);
+    EXPECT_NE(mac::IOObjectRelease(devices), mac::KERN_SUCCESS);
+    EXPECT_EQ(sim::overReleases(), 1u);
+
+    mac::io_iterator_t none = 1234;
+    EXPECT_EQ(mac::IOServiceGetMatchingServices(mac::kIOMainPortDefault, mac::IOServiceMatching("NoSuchClass"), &none),
+              mac::KERN_SUCCESS);
+    EXPECT_EQ(none, mac::IO_OBJECT_NULL);
+    EXPECT_EQ(sim::outstandingReferences(), 0u);
+    EXPECT_EQ(sim::Ledger::instance().outstanding(), 0u) << "the matching dictionaries were consumed";
+}
+
+// What an iterator collected and has not handed out yet may leave the
+// registry meanwhile: what nobody holds any more is passed over.
+TEST_F(IoRegistryTest, AnIteratorPassesOverWhatLeftTheRegistry) {
+    const std::uint64_t leaving = plug();
+    const std::vector<std::uint64_t> staying = sim::deviceChain(plug());
+    mac::io_iterator_t devices = mac::IO_OBJECT_NULL;
+    mac::IOServiceGetMatchingServices(mac::kIOMainPortDefault, mac::IOServiceMatching("IOHIDDevice"), &devices);
+    ASSERT_TRUE(sim::unplugDevice(leaving));
+    const mac::io_object_t next = mac::IOIteratorNext(devices);
+    EXPECT_EQ(sim::entryIDOf(next), staying[2]);
+    mac::IOObjectRelease(next);
+    EXPECT_EQ(mac::IOIteratorNext(devices), mac::IO_OBJECT_NULL);
+    mac::IOObjectRelease(devices);
+    expectNothingHeld();
+}
+
+// The children of an entry in the service plane, down a device's chain: one
+// each, the sender's entry none; an iterator is no registry entry.
+TEST_F(IoRegistryTest, ChildrenLeadDownTheChainToTheSender) {
+    sim::DeviceSetup setup;
+    setup.depth = 3;
+    const std::vector<std::uint64_t> chain = sim::deviceChain(plug(setup));  // sender first, root last
+    mac::io_registry_entry_t entry = lookUp(chain[3]);                       // the HID device
+    for (std::size_t at = 3; at > 0; --at) {
+        mac::io_iterator_t children = mac::IO_OBJECT_NULL;
+        ASSERT_EQ(mac::IORegistryEntryGetChildIterator(entry, "IOService", &children), mac::KERN_SUCCESS);
+        const mac::io_object_t child = mac::IOIteratorNext(children);
+        std::uint64_t id = 0;
+        EXPECT_EQ(mac::IORegistryEntryGetRegistryEntryID(child, &id), mac::KERN_SUCCESS);
+        EXPECT_EQ(id, chain[at - 1]);
+        EXPECT_EQ(mac::IOIteratorNext(children), mac::IO_OBJECT_NULL);
+        EXPECT_NE(mac::IORegistryEntryGetRegistryEntryID(children, &id), mac::KERN_SUCCESS);
+        mac::IOObjectRelease(children);
+        mac::IOObjectRelease(entry);
+        entry = child;
+    }
+    mac::io_iterator_t none = mac::IO_OBJECT_NULL;
+    ASSERT_EQ(mac::IORegistryEntryGetChildIterator(entry, "IOService", &none), mac::KERN_SUCCESS);
+    EXPECT_EQ(mac::IOIteratorNext(none), mac::IO_OBJECT_NULL);
+    mac::IOObjectRelease(none);
+    mac::IOObjectRelease(entry);
+    expectNothingHeld();
+}
+
+// An iterator the process never gave up goes with the process.
+TEST_F(IoRegistryTest, AnEndedProcessHoldsNoIterator) {
+    plug();
+    mac::io_iterator_t devices = mac::IO_OBJECT_NULL;
+    mac::IOServiceGetMatchingServices(mac::kIOMainPortDefault, mac::IOServiceMatching("IOHIDDevice"), &devices);
+    ASSERT_NE(devices, mac::IO_OBJECT_NULL);
+    sim::forgetProcessReferences();
+    EXPECT_EQ(sim::outstandingReferences(), 0u);
+    EXPECT_EQ(mac::IOIteratorNext(devices), mac::IO_OBJECT_NULL);
+    EXPECT_EQ(sim::staleHandleUses(), 1u);
 }
 
 }  // namespace

@@ -104,6 +104,7 @@ TEST(ScenarioReader, ReadsEveryCommandWithItsDefaults) {
         {"show", "show"},
         {"show tap", "show tap"},
         {"show defaults", "show defaults"},
+        {"report", "report"},
         // Comments, tabs between arguments, a comment glued to a word.
         {"trust on   # the process is trusted", "trust on"},
         {"cursor\t3\t4", "cursor 3 4"},
@@ -230,6 +231,7 @@ TEST(ScenarioReader, RefusesBadLinesSayingWhereAndWhat) {
                               "[button=N] [pid=P])"},
         {"show menu\n", "t.scenario:1: error: expected tap or defaults, not 'menu' (usage: show [tap|defaults])"},
         {"tap-timeout 1\n", "t.scenario:1: error: unexpected '1' (usage: tap-timeout)"},
+        {"report --listen 5\n", "t.scenario:1: error: unexpected '--listen' (usage: report)"},
     };
     for (const BadLine& c : cases) {
         EXPECT_EQ(errorOf(c.text), c.error) << "text: " << c.text;

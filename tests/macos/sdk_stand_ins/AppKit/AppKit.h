@@ -102,6 +102,9 @@ static const CGFloat NSVariableStatusItemLength = -1.0;
 // --- Workspace ---------------------------------------------------------------------
 
 @interface NSRunningApplication : NSObject
+@property(class, readonly, strong) __kindof NSRunningApplication* currentApplication;
+@property(readonly) NSInteger executableArchitecture;
++ (NSArray*)runningApplicationsWithBundleIdentifier:(NSString*)bundleIdentifier;
 @end
 
 @interface NSWorkspaceOpenConfiguration : NSObject
