@@ -131,7 +131,7 @@ struct MachineState {
     DefaultsStore defaults;
     // Whole nanoseconds since the machine booted (run_loop.h).
     Ticks clock = 0;
-    // The outside world's turn in the agent's main loop (appkit_control.h).
+    // The outside world's turn in the agent's main loop (control/appkit.h).
     std::function<bool()> mainLoopDriver;
     Journal journal;
     // Taps released while still valid, by any process since the boot

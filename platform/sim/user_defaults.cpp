@@ -2,7 +2,7 @@
 // memory, optionally kept in a file so that they survive from one run of the
 // simulator to the next; and domains of their own (suites), in memory only.
 //
-// The file (host/defaults_file.h) is replaced as a whole on every write,
+// The file (control/defaults_file.h) is replaced as a whole on every write,
 // through a temporary file in the same directory that is flushed to disk
 // before it is renamed over the old one, so that whenever the process is
 // killed the file holds either the old or the new values.

@@ -113,7 +113,7 @@ struct DefaultsFileUse {
     std::string keptAs;
 };
 
-// Keeps the defaults in FILE from now on (host/defaults_file.h has the
+// Keeps the defaults in FILE from now on (control/defaults_file.h has the
 // format): its contents replace the store in memory, and every write
 // rewrites it atomically. A missing file reads as empty and is created at
 // the first write. A file refused leaves the store as it was.

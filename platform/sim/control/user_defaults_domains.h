@@ -1,7 +1,7 @@
 // Defaults domains of their own, as a program other than the agent opens
 // them (NSUserDefaults' initWithSuiteName:) and writes them with typed
 // values. They belong to the machine and live in memory for the run; the
-// defaults file holds only the agent's own domain (appkit_control.h).
+// defaults file holds only the agent's own domain (control/appkit.h).
 // boolForKey and setBool work on them too, and boolForKey coerces a stored
 // number or string to a boolean as the platform does.
 #pragma once
@@ -13,7 +13,7 @@
 namespace sim {
 
 // The bundle identifier of the one application the simulated Mac runs, the
-// agent: the name of its own defaults domain (the store of appkit_control.h)
+// agent: the name of its own defaults domain (the store of control/appkit.h)
 // and of its process among the running applications. It must be the agent's
 // own (agent/agent_main.h); the simulator checks that it is.
 inline constexpr std::string_view kAgentBundleIdentifier = "org.halvorin.agent";
