@@ -11,7 +11,7 @@
 #include <numbers>
 
 #include "platform/sim/control/atomic_file.h"
-#include "platform/sim/image.h"
+#include "platform/sim/drawing/image.h"
 
 namespace bitmap {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/sim/machine_state.h"
+#include "platform/sim/machine/machine_state.h"
 #include "platform/sim/control/property_values.h"
 #include "platform/sim/control/string.h"
 #include "platform/sim/control/user_defaults_domains.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sim/appkit_objects.h"
+#include "platform/sim/appkit/appkit_objects.h"
 #include "platform/sim/control/journal.h"
 #include "platform/sim/control/string.h"
 

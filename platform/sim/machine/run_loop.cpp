@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "engine/quartz_event_services.h"
-#include "platform/sim/machine_state.h"
+#include "platform/sim/machine/machine_state.h"
 #include "platform/sim/control/string.h"
 
 namespace mac {

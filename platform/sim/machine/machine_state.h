@@ -34,7 +34,7 @@
 
 #include "device/io_kit.h"
 #include "engine/quartz_event_services.h"
-#include "platform/sim/event_tap_port.h"
+#include "platform/sim/window_server/event_tap_port.h"
 #include "platform/sim/control/faults.h"
 #include "platform/sim/control/journal.h"
 #include "platform/sim/control/run_loop.h"

@@ -1,9 +1,9 @@
-#include "platform/sim/graphics_context.h"
+#include "platform/sim/drawing/graphics_context.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/sim/machine_state.h"
+#include "platform/sim/machine/machine_state.h"
 
 namespace sim {
 

@@ -1,5 +1,5 @@
 // NSColor: the colours the agent uses, and making one current.
-#include "platform/sim/graphics_context.h"
+#include "platform/sim/drawing/graphics_context.h"
 #include "platform/sim/control/object.h"
 
 namespace sim {

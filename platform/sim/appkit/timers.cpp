@@ -1,5 +1,5 @@
 // Foundation's timers and the main run loop they are scheduled on.
-#include "platform/sim/appkit_objects.h"
+#include "platform/sim/appkit/appkit_objects.h"
 #include "platform/sim/control/run_loop.h"
 
 namespace mac {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/sim/event_tap_port.h"
+#include "platform/sim/window_server/event_tap_port.h"
 #include "platform/sim/control/journal.h"
-#include "platform/sim/machine_state.h"
+#include "platform/sim/machine/machine_state.h"
 #include "platform/sim/control/quartz_event.h"
 #include "platform/sim/control/run_loop.h"
 

@@ -1,8 +1,8 @@
 // NSImage: images drawn by a handler, their properties, and drawing an
 // image into the current graphics context.
 #include "platform/sim/control/faults.h"
-#include "platform/sim/graphics_context.h"
-#include "platform/sim/image.h"
+#include "platform/sim/drawing/graphics_context.h"
+#include "platform/sim/drawing/image.h"
 #include "platform/sim/control/string.h"
 
 namespace sim {

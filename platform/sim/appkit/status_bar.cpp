@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/sim/appkit_objects.h"
-#include "platform/sim/machine_state.h"
+#include "platform/sim/appkit/appkit_objects.h"
+#include "platform/sim/machine/machine_state.h"
 #include "platform/sim/control/string.h"
 
 namespace sim {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/sim/mouse_symbol_artwork.h"
+#include "platform/sim/drawing/mouse_symbol_artwork.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 // Menus and their rows, and the user's use of the status menu: opening it,
 // which puts the main run loop in its event-tracking mode, and choosing a row.
-#include "platform/sim/appkit_objects.h"
-#include "platform/sim/machine_state.h"
+#include "platform/sim/appkit/appkit_objects.h"
+#include "platform/sim/machine/machine_state.h"
 #include "platform/sim/control/run_loop.h"
 #include "platform/sim/control/string.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/sim/graphics_context.h"
+#include "platform/sim/drawing/graphics_context.h"
 #include "platform/sim/control/object.h"
 
 namespace sim {

@@ -1,9 +1,9 @@
 // The application object: its delegate, its main loop and its end.
 #include <utility>
 
-#include "platform/sim/appkit_objects.h"
+#include "platform/sim/appkit/appkit_objects.h"
 #include "platform/sim/control/journal.h"
-#include "platform/sim/machine_state.h"
+#include "platform/sim/machine/machine_state.h"
 #include "platform/sim/control/run_loop.h"
 
 namespace sim {

@@ -1,7 +1,7 @@
 // The system's symbol images and their configurations.
 #include "platform/sim/control/faults.h"
-#include "platform/sim/image.h"
-#include "platform/sim/mouse_symbol_artwork.h"
+#include "platform/sim/drawing/image.h"
+#include "platform/sim/drawing/mouse_symbol_artwork.h"
 #include "platform/sim/control/string.h"
 
 namespace sim {

@@ -1,11 +1,11 @@
-#include "platform/sim/event_tap_port.h"
+#include "platform/sim/window_server/event_tap_port.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/sim/control/appkit.h"
 #include "platform/sim/control/faults.h"
-#include "platform/sim/machine_state.h"
+#include "platform/sim/machine/machine_state.h"
 #include "platform/sim/control/run_loop.h"
 
 namespace sim {

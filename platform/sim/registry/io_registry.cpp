@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/sim/control/faults.h"
-#include "platform/sim/machine_state.h"
+#include "platform/sim/machine/machine_state.h"
 
 namespace sim {
 

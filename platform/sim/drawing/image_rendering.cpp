@@ -2,9 +2,9 @@
 // own, or into a PNG file.
 #include <cmath>
 
-#include "platform/sim/graphics_context.h"
-#include "platform/sim/image.h"
-#include "platform/sim/mouse_symbol_artwork.h"
+#include "platform/sim/drawing/graphics_context.h"
+#include "platform/sim/drawing/image.h"
+#include "platform/sim/drawing/mouse_symbol_artwork.h"
 
 namespace sim {
 

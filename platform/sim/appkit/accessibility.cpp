@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/sim/appkit_objects.h"
+#include "platform/sim/appkit/appkit_objects.h"
 #include "platform/sim/control/journal.h"
-#include "platform/sim/machine_state.h"
+#include "platform/sim/machine/machine_state.h"
 #include "platform/sim/control/property_values.h"
 #include "platform/sim/control/string.h"
 

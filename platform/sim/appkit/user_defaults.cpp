@@ -20,9 +20,9 @@
 
 #include "platform/sim/control/atomic_file.h"
 #include "platform/sim/control/defaults_file.h"
-#include "platform/sim/appkit_objects.h"
+#include "platform/sim/appkit/appkit_objects.h"
 #include "platform/sim/control/journal.h"
-#include "platform/sim/machine_state.h"
+#include "platform/sim/machine/machine_state.h"
 #include "platform/sim/control/property_values.h"
 #include "platform/sim/control/string.h"
 #include "platform/sim/control/user_defaults_domains.h"
