@@ -318,6 +318,9 @@ void check(Run& run, const sim::ApplicationEvent* sent, std::uint64_t heldBefore
     if (sim::liveTapCount() != kept) {
         fail(run, "the window server has a different number of taps");
     }
+    if (sim::tapsReleasedWithoutInvalidation() != 0) {
+        fail(run, "a tap was released without being invalidated");
+    }
     if (sim::outstandingReferences() != 0 || sim::overReleases() != 0 || sim::staleHandleUses() != 0) {
         fail(run, "registry references held, over-released or used stale");
     }

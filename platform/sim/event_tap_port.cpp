@@ -60,12 +60,15 @@ RunLoopHandle* mainRunLoopHandle() {
 const TapList& liveTaps() { return tapList(); }
 
 Tap::~Tap() {
-    // A port whose last reference goes is invalidated with it. While a
-    // process is reclaimed its source may already be gone, so only the list
-    // (which holds no objects) is touched then.
+    // A tap dies once it is invalidated (it has let go of its source then)
+    // and nothing holds it any more, or when its process is reclaimed.
     removeTap(this);
-    if (!Ledger::instance().reclaiming() && source_ != nullptr) {
-        source_->tap_ = nullptr;
+}
+
+void Tap::processReferencesGone() {
+    if (!invalidated_ && !releasedValid_) {
+        releasedValid_ = true;
+        ++machineState().tapsReleasedValid;
     }
 }
 
@@ -75,17 +78,24 @@ void Tap::invalidate() {
     }
     invalidated_ = true;
     removeTap(this);
-    if (source_ != nullptr) {
-        // The run loop's reference may be the source's last one, and the
-        // source's the tap's: keep the tap alive until this call is done.
-        retain();
-        RunLoop::main().removeSource(source_);
-        release();
+    // The port table's reference may be the tap's last one: keep the tap
+    // alive until this call is done.
+    retainForPlatform();
+    if (TapSource* source = source_) {
+        source_ = nullptr;
+        RunLoop::main().removeSource(source);
+        // The port's reference to its source; the source's to the port goes
+        // when the source does.
+        source->releaseForPlatform();
     }
+    releaseForPlatform();  // the port table's
+    releaseForPlatform();  // this call's
 }
 
 TapSource::TapSource(Tap* tap) : Object(Kind::runLoopSource), tap_(tap) {
-    tap->retain();
+    tap->retainForPlatform();
+    // The port's reference to it, beside the creator's.
+    retainForPlatform();
     tap->source_ = this;
 }
 
@@ -93,8 +103,10 @@ TapSource::~TapSource() {
     if (Ledger::instance().reclaiming() || tap_ == nullptr) {
         return;
     }
-    tap_->source_ = nullptr;
-    tap_->release();
+    if (tap_->source_ == this) {
+        tap_->source_ = nullptr;
+    }
+    tap_->releaseForPlatform();
 }
 
 }  // namespace sim
@@ -116,6 +128,8 @@ CFMachPortRef CGEventTapCreate(CGEventTapLocation location, CGEventTapPlacement 
         return nullptr;
     }
     auto* tap = new sim::Tap(location, options, eventsOfInterest, callback, userInfo);
+    // The port table's reference, until the tap is invalidated.
+    tap->retainForPlatform();
     sim::insertTap(tap, placement);
     return sim::handle<CFMachPortRef>(tap);
 }

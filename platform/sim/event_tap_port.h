@@ -1,5 +1,14 @@
 // Simulated event taps (mach ports on the real platform) and their run-loop
 // sources, and the window server's ordered list of the taps that exist.
+//
+// References, as Core Foundation keeps them (Apple's open-source
+// CoreFoundation, CFMachPort.c): every valid port is held by a table of all
+// ports until CFMachPortInvalidate takes it out; a port holds its run-loop
+// source and the source holds its port, until invalidation breaks the
+// circle. So a tap the process releases without invalidating it is not
+// destroyed: it goes on existing (and delivering, while its source is
+// scheduled) for the rest of the process. Such a release is counted
+// (tapsReleasedWithoutInvalidation) as the leak it is.
 #pragma once
 
 #include <cstddef>
@@ -40,15 +49,21 @@ public:
     bool enabled() const { return enabled_ && !invalidated_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool invalidated() const { return invalidated_; }
-    // No further delivery; the source leaves the run loop, and the tap
-    // leaves the window server's list.
+    // No further delivery; the source leaves the run loop, the tap leaves
+    // the window server's list, and the port lets go of its source and the
+    // port table of the port.
     void invalidate();
 
-    // The tap's one run-loop source, or null; not a reference of its own.
+    // The tap's one run-loop source, or null; a reference of the port's
+    // while it is valid.
     TapSource* source() const { return source_; }
 
     std::size_t calls() const { return calls_; }
     void countCall() { ++calls_; }
+
+protected:
+    // The process has released its last reference while the tap was valid.
+    void processReferencesGone() override;
 
 private:
     friend class TapSource;
@@ -59,11 +74,14 @@ private:
     void* userInfo_;
     bool enabled_ = true;
     bool invalidated_ = false;
+    // Counted once, however often the process lets go of it.
+    bool releasedValid_ = false;
     TapSource* source_ = nullptr;
     std::size_t calls_ = 0;
 };
 
-// A tap's run-loop source. It keeps its tap alive.
+// A tap's run-loop source. It keeps its tap alive, with a reference of the
+// platform's.
 class TapSource final : public Object {
 public:
     explicit TapSource(Tap* tap);

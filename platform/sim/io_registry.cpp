@@ -449,7 +449,7 @@ kern_return_t IORegistryEntryCreateCFProperties(io_registry_entry_t entry, CFMut
     // A dictionary of the caller's own. On the real system the kernel
     // serialises the properties and the caller's task builds every value
     // anew; here the values are immutable and shared, so the copy costs one
-    // dictionary whatever the entry holds.
+    // dictionary and a reference to each key and value.
     *properties = sim::handle<CFMutableDictionaryRef>(new sim::Dictionary(source->properties));
     return KERN_SUCCESS;
 }

@@ -9,6 +9,9 @@ namespace sim {
 void bootMachine() {
     endProcess();
     machineState() = MachineState{};
+    // The faults the ledger counted belong to the machine's history, as the
+    // registry's do: kept over the end of a process, gone at a boot.
+    Ledger::instance().forgetFaults();
 }
 
 void endProcess() {

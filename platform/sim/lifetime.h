@@ -7,7 +7,7 @@
 // come and go on it; when one ends, every service forgets what the process
 // had and every object it still owned is reclaimed at once, while the
 // machine itself (devices, trust, defaults, cursor, faults, the clock, the
-// journal) stays as it was.
+// journal, the faults counted so far) stays as it was.
 //
 // Neither touches the agent's own process-wide variables: the core knows
 // nothing of the simulator, so its harnesses put those back themselves

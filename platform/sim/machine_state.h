@@ -134,6 +134,9 @@ struct MachineState {
     // The outside world's turn in the agent's main loop (appkit_control.h).
     std::function<bool()> mainLoopDriver;
     Journal journal;
+    // Taps released while still valid, by any process since the boot
+    // (window_server.h).
+    std::size_t tapsReleasedValid = 0;
 };
 
 struct ProcessState {

@@ -1,7 +1,9 @@
 #include "platform/sim/object.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace sim {
 
@@ -14,38 +16,115 @@ const char* kindName(Kind kind) {
         "other",
     };
     static_assert(sizeof(names) / sizeof(names[0]) == static_cast<std::size_t>(Kind::count_));
+    if (kind == Kind::released) {
+        return "released object";
+    }
     return names[static_cast<std::size_t>(kind)];
 }
 
-Object::Object(Kind kind) : kind_(kind) { Ledger::instance().enter(this); }
+namespace {
 
-Object::~Object() { Ledger::instance().leave(this); }
+[[noreturn]] void abortOnUseAfterRelease(const Object* object, const char* what) {
+    std::fprintf(stderr, "halvorin-sim: a %s %s after its last release\n", kindName(object->originalKind()), what);
+    std::abort();
+}
 
-void Object::makeImmortal() {
-    if (!immortal_) {
-        immortal_ = true;
-        --Ledger::instance().byKind_[static_cast<std::size_t>(kind_)];
+}  // namespace
+
+Object::Object(Kind kind) : kind_(kind), formerKind_(kind) { Ledger::instance().enter(this); }
+
+Object::Object(BuriedTag, Kind former) : kind_(Kind::released), formerKind_(former), retainCount_(0) {}
+
+Object::~Object() {
+    if (kind_ != Kind::released) {
+        Ledger::instance().leave(this);
     }
 }
 
-void Object::retain() {
+void Object::makeImmortal() {
     if (!immortal_) {
+        if (Ledger::isCounted(this)) {
+            Ledger::instance().uncounted(this);
+        }
+        immortal_ = true;
+    }
+}
+
+void Object::abortOnRetainAfterRelease() const { abortOnUseAfterRelease(this, "retained"); }
+
+void Object::lastProcessReferenceGone() {
+    if (platformReferences_ == 0) {
+        bury();
+    } else {
+        processReferencesGone();
+    }
+}
+
+void Object::retainForPlatform() {
+    if (kind_ == Kind::released) {
+        abortOnUseAfterRelease(this, "taken up by the platform");
+    }
+    if (!immortal_) {
+        ++platformReferences_;
         ++retainCount_;
     }
 }
 
-void Object::release() {
+void Object::releaseForPlatform() {
     Ledger& ledger = Ledger::instance();
-    if (ledger.reclaiming() || immortal_) {
+    // While a process is reclaimed, what its objects held may be gone
+    // already; the machine's objects are not reclaimed, so the platform's
+    // references to them (a dictionary of the process sharing the registry's
+    // values may be the last to let go of them) are still given back.
+    if ((ledger.reclaiming() && !machine_) || immortal_) {
         return;
     }
-    if (retainCount_ <= 0) {
-        ++ledger.overReleased_;
+    if (platformReferences_ == 0) {
+        std::fprintf(stderr, "halvorin-sim: a %s given back by the platform, which held no reference to it\n",
+                     kindName(formerKind_));
+        std::abort();
+    }
+    --platformReferences_;
+    --retainCount_;
+    if (machine_ && platformReferences_ == 0) {
+        ledger.forgetMachineObject(this);
+        if (retainCount_ == 0) {
+            bury();  // still the machine's while it goes: never counted
+            return;
+        }
+        // What is left are the process's references, and the object is the
+        // process's from now on.
+        machine_ = false;
+        ledger.counted(this);
         return;
     }
-    if (--retainCount_ == 0) {
-        delete this;
+    if (retainCount_ == 0) {
+        bury();
     }
+}
+
+void Object::handToMachine() {
+    if (immortal_ || machine_ || retainCount_ != 1 || platformReferences_ != 0) {
+        std::fprintf(stderr, "halvorin-sim: only a new %s can be handed to the machine\n", kindName(kind_));
+        std::abort();
+    }
+    Ledger& ledger = Ledger::instance();
+    ledger.uncounted(this);
+    machine_ = true;
+    platformReferences_ = 1;
+    ledger.machineObjects_.push_back(this);
+}
+
+void Object::bury() {
+    const Kind former = kind_;
+    // The start of the whole object, which is what was allocated.
+    void* const allocation = dynamic_cast<void*>(this);
+    void* const at = this;
+    // Runs the whole object's destructor, which lets go of what it held and
+    // takes it out of the ledger; the memory stays.
+    this->~Object();
+    auto* tombstone = ::new (at) Tombstone(former);
+    Ledger::instance().keepTombstone(tombstone, allocation);
 }
 
 Object* Object::autorelease() {
@@ -57,9 +136,11 @@ Object* Object::autorelease() {
 
 Ledger::Ledger() {
     // Pools are pushed and popped on the event-tap callback, where nothing
-    // may allocate: room for them is made once, up front.
+    // may allocate: room for them is made once, up front; so for the
+    // tombstones of the objects that die there.
     pooled_.reserve(1024);
     poolMarks_.resize(64);
+    buried_.resize(kTombstonesKept);
 }
 
 void Ledger::enter(Object* object) {
@@ -71,15 +152,46 @@ void Ledger::enter(Object* object) {
         freeSlots_.pop_back();
         live_[object->ledgerSlot_] = object;
     }
-    ++byKind_[static_cast<std::size_t>(object->kind_)];
+    counted(object);
 }
 
 void Ledger::leave(Object* object) {
     live_[object->ledgerSlot_] = nullptr;
     freeSlots_.push_back(object->ledgerSlot_);
-    if (!object->immortal_) {
-        --byKind_[static_cast<std::size_t>(object->kind_)];
+    if (isCounted(object)) {
+        uncounted(object);
     }
+}
+
+void Ledger::forgetMachineObject(Object* object) {
+    const auto found = std::find(machineObjects_.begin(), machineObjects_.end(), object);
+    if (found != machineObjects_.end()) {
+        *found = machineObjects_.back();
+        machineObjects_.pop_back();
+    }
+}
+
+void Ledger::keepTombstone(Tombstone* tombstone, void* allocation) {
+    constexpr std::size_t kWrap = kTombstonesKept - 1;
+    if (buriedCount_ == kTombstonesKept) {
+        const Buried oldest = buried_[buriedFirst_];
+        buriedFirst_ = (buriedFirst_ + 1) & kWrap;
+        --buriedCount_;
+        oldest.tombstone->~Tombstone();
+        ::operator delete(oldest.allocation);
+    }
+    buried_[(buriedFirst_ + buriedCount_) & kWrap] = {tombstone, allocation};
+    ++buriedCount_;
+}
+
+void Ledger::freeTombstones() {
+    for (; buriedCount_ != 0; --buriedCount_) {
+        const Buried oldest = buried_[buriedFirst_];
+        buriedFirst_ = (buriedFirst_ + 1) & (kTombstonesKept - 1);
+        oldest.tombstone->~Tombstone();
+        ::operator delete(oldest.allocation);
+    }
+    buriedFirst_ = 0;
 }
 
 std::size_t Ledger::outstanding() const {
@@ -87,23 +199,31 @@ std::size_t Ledger::outstanding() const {
     for (std::size_t n : byKind_) {
         total += n;
     }
+    for (const Object* object : machineObjects_) {
+        total += object->retainCount_ > static_cast<long>(object->platformReferences_) ? 1 : 0;
+    }
     return total;
 }
 
 std::size_t Ledger::outstanding(Kind kind) const {
-    return byKind_[static_cast<std::size_t>(kind)];
+    std::size_t total = byKind_[static_cast<std::size_t>(kind)];
+    for (const Object* object : machineObjects_) {
+        total += object->kind_ == kind && object->retainCount_ > static_cast<long>(object->platformReferences_) ? 1 : 0;
+    }
+    return total;
 }
 
 std::string Ledger::describe() const {
     std::string text;
     for (std::size_t i = 0; i < static_cast<std::size_t>(Kind::count_); ++i) {
-        if (byKind_[i] != 0) {
+        const std::size_t n = outstanding(static_cast<Kind>(i));
+        if (n != 0) {
             if (!text.empty()) {
                 text += ", ";
             }
             text += kindName(static_cast<Kind>(i));
             text += ": ";
-            text += std::to_string(byKind_[i]);
+            text += std::to_string(n);
         }
     }
     return text.empty() ? "nothing outstanding" : text;
@@ -147,20 +267,34 @@ void Ledger::popPool(void* token) {
 void Ledger::reclaimAll() {
     reclaiming_ = true;
     for (Object*& object : live_) {
-        if (object != nullptr && !object->immortal_) {
-            Object* doomed = object;
-            delete doomed;  // leave() clears the slot
+        if (object == nullptr || object->immortal_) {
+            continue;
         }
+        if (object->machine_) {
+            // The machine's object stays; the references the process held
+            // to it vanish with the process.
+            object->retainCount_ = static_cast<long>(object->platformReferences_);
+            continue;
+        }
+        Object* doomed = object;
+        delete doomed;  // leave() clears the slot
     }
     reclaiming_ = false;
+    freeTombstones();
     pooled_.clear();
     poolDepth_ = 0;
+}
+
+void Ledger::forgetFaults() {
     withoutPool_ = 0;
     overReleased_ = 0;
 }
 
 void abortOnWrongKind(const void* handle, Kind kind) {
     const Object* object = objectFrom(handle);
+    if (object != nullptr && object->kind() == Kind::released) {
+        abortOnUseAfterRelease(object, "used");
+    }
     std::fprintf(stderr, "halvorin-sim: expected a %s, got %s\n", kindName(kind),
                  object == nullptr ? "null" : kindName(object->kind()));
     std::abort();

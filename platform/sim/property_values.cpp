@@ -32,6 +32,10 @@ bool sameText(std::u16string_view a, std::u16string_view b) {
 Dictionary::Dictionary(std::shared_ptr<const SharedProperties> shared)
     : Object(Kind::dictionary), shared_(std::move(shared)) {
     sharedUnchanged_ = shared_ != nullptr;
+    for (const auto& [key, value] : entries()) {
+        key->retain();
+        value->retain();
+    }
 }
 
 const std::vector<std::pair<String*, Object*>>& Dictionary::entries() const {
@@ -39,22 +43,19 @@ const std::vector<std::pair<String*, Object*>>& Dictionary::entries() const {
 }
 
 Dictionary::~Dictionary() {
-    // Shared values are immortal, so releasing them would do nothing.
-    if (Ledger::instance().reclaiming() || sharedUnchanged_) {
+    if (Ledger::instance().reclaiming()) {
         return;
     }
-    for (auto& [key, value] : entries_) {
-        if (!key->immortal()) {
-            key->release();
-        }
-        if (!value->immortal()) {
-            value->release();
-        }
+    for (const auto& [key, value] : entries()) {
+        key->release();
+        value->release();
     }
 }
 
 void Dictionary::set(String* key, Object* value) {
     if (sharedUnchanged_) {
+        // The references to the shared entries are this dictionary's
+        // already.
         entries_ = shared_->entries();
         sharedUnchanged_ = false;
     }
@@ -153,13 +154,13 @@ SharedProperties::SharedProperties(const PropertyList& properties) {
     for (const auto& [keyUtf8, value] : properties) {
         String* key = newString(keyUtf8);
         Object* object = newPropertyObject(value);
-        key->makeImmortal();
-        object->makeImmortal();
+        key->handToMachine();
+        object->handToMachine();
         bool replaced = false;
         for (auto& entry : entries_) {
             if (entry.first->text() == key->text()) {
-                delete entry.first;
-                delete entry.second;
+                entry.first->releaseForPlatform();
+                entry.second->releaseForPlatform();
                 entry = {key, object};
                 replaced = true;
                 break;
@@ -172,10 +173,11 @@ SharedProperties::SharedProperties(const PropertyList& properties) {
 }
 
 SharedProperties::~SharedProperties() {
-    // Immortal objects ignore release; their owner deletes them.
+    // A dictionary of the process's that still shares them keeps them alive
+    // with references of its own.
     for (auto& [key, value] : entries_) {
-        delete key;
-        delete value;
+        key->releaseForPlatform();
+        value->releaseForPlatform();
     }
 }
 

@@ -34,8 +34,9 @@ bool sameText(std::u16string_view a, std::u16string_view b);
 class Dictionary final : public Object {
 public:
     Dictionary() : Object(Kind::dictionary) {}
-    // A dictionary whose entries are, to begin with, those shared values; it
-    // keeps them alive for as long as it lives. Making one copies nothing.
+    // A dictionary whose entries are, to begin with, those shared values,
+    // each retained as any dictionary retains what it holds. Its list of
+    // entries is read from there until it changes.
     explicit Dictionary(std::shared_ptr<const SharedProperties> shared);
     ~Dictionary() override;
 
@@ -53,8 +54,8 @@ public:
 private:
     std::vector<std::pair<String*, Object*>> entries_;
     std::shared_ptr<const SharedProperties> shared_;
-    // While the entries are exactly the shared ones they are read from
-    // there and entries_ stays empty; the first set() copies them over.
+    // While the entries are exactly the shared ones the list is read from
+    // there and entries_ stays empty; the first set() copies it over.
     bool sharedUnchanged_ = false;
 };
 
@@ -154,12 +155,15 @@ Object* newPropertyObject(const PropertyValue& value);
 // A key given twice keeps its last value.
 mac::CFDictionaryRef newPropertyDictionary(const PropertyList& properties);
 
-// Property values made once by the machine (the registry's entries) and
-// shared by every dictionary it hands out, as immutable values may be: a
-// copy then costs one dictionary, not a new object for every key and value.
-// The keys and values are immortal, so sharing them takes no retain; they
-// are freed together once the owner and every dictionary sharing them are
-// gone. A key given twice keeps its last value.
+// Property values made once by the machine (a registry entry's) and shared
+// by every dictionary it hands out, as immutable values may be: a copy then
+// costs one dictionary and a reference to each key and value, not a new
+// object for each. The keys and values are the machine's objects (see
+// Object::handToMachine): the registry holds one reference to each, every
+// dictionary sharing them one more, and the ledger counts the process's
+// references, so a value the process keeps is outstanding and a release of
+// one it holds no reference to is an over-release, as with any other
+// object. A key given twice keeps its last value.
 class SharedProperties {
 public:
     explicit SharedProperties(const PropertyList& properties);

@@ -85,7 +85,7 @@ void RunLoop::addSource(Object* source, ModeSet modes) {
             return;
         }
     }
-    source->retain();
+    source->retainForPlatform();
     sources_.push_back({source, modes});
 }
 
@@ -94,7 +94,7 @@ void RunLoop::removeSource(Object* source) {
                               [source](const SourceEntry& e) { return e.source == source; });
     if (found != sources_.end()) {
         sources_.erase(found);
-        source->release();
+        source->releaseForPlatform();
     }
 }
 

@@ -76,8 +76,9 @@ public:
         return (static_cast<unsigned>(set) & (1u << static_cast<unsigned>(mode))) != 0;
     }
 
-    // Sources. The run loop keeps a reference to each registered source; a
-    // source added again for more modes is kept once.
+    // Sources. The run loop keeps a reference of the platform's to each
+    // registered source; a source added again for more modes is kept once,
+    // for the modes of every addition.
     void addSource(Object* source, ModeSet modes);
     void removeSource(Object* source);
     bool isScheduledInCurrentMode(const Object* source) const;

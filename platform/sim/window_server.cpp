@@ -32,21 +32,21 @@ mac::CGEventRef callTap(Tap* tap, mac::CGEventType type, mac::CGEventRef event) 
     return call.result;
 }
 
-// The taps at `from` and after it, each kept alive for the walk: a callback
-// may remove its own tap or another one.
+// The taps at `from` and after it, each kept alive for the walk by the
+// window server: a callback may remove its own tap or another one.
 struct TapWalk {
     explicit TapWalk(mac::CGEventTapLocation from) {
         const TapList& list = liveTaps();
         for (std::size_t i = 0; i < list.count; ++i) {
             if (list.taps[i]->location() >= from) {
-                list.taps[i]->retain();
+                list.taps[i]->retainForPlatform();
                 taps[count++] = list.taps[i];
             }
         }
     }
     ~TapWalk() {
         for (std::size_t i = 0; i < count; ++i) {
-            taps[i]->release();
+            taps[i]->releaseForPlatform();
         }
     }
     TapWalk(const TapWalk&) = delete;
@@ -185,6 +185,8 @@ std::size_t callbackCalls(mac::CFMachPortRef tap) {
 }
 
 std::size_t totalCallbackCalls() { return processState().tapCallbacks; }
+
+std::size_t tapsReleasedWithoutInvalidation() { return machineState().tapsReleasedValid; }
 
 }  // namespace sim
 

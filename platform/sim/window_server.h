@@ -64,5 +64,10 @@ std::size_t liveTapCount();
 std::size_t callbackCalls(mac::CFMachPortRef tap);
 // Callback calls of every tap of the current process.
 std::size_t totalCallbackCalls();
+// Taps whose process released its last reference while they were still
+// valid (never passed to CFMachPortInvalidate): each one a tap that lives on
+// for the rest of its process. Kept over the end of a process, as the
+// ledger's faults are, until the machine boots again.
+std::size_t tapsReleasedWithoutInvalidation();
 
 }  // namespace sim

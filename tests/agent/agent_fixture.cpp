@@ -41,10 +41,12 @@ void AgentTest::SetUp() {
 }
 
 void AgentTest::TearDown() {
-    // Whatever the test did, the agent handed every temporary object to a
-    // pool and released nothing twice.
+    // Whatever the test did, in however many processes, the agent handed
+    // every temporary object to a pool, released nothing twice and
+    // invalidated every tap before letting go of it.
     EXPECT_EQ(sim::Ledger::instance().autoreleasedWithoutPool(), 0u);
     EXPECT_EQ(sim::Ledger::instance().overReleased(), 0u);
+    EXPECT_EQ(sim::tapsReleasedWithoutInvalidation(), 0u);
     endProcess();
     sim::bootMachine();
     std::signal(SIGTERM, SIG_DFL);

@@ -41,6 +41,7 @@ void EngineTest::TearDown() {
     EXPECT_EQ(ledger.overReleased(), 0u);
     EXPECT_EQ(ledger.autoreleasedWithoutPool(), 0u);
     EXPECT_EQ(ledger.poolDepth(), 0u);
+    EXPECT_EQ(sim::tapsReleasedWithoutInvalidation(), 0u);
     EXPECT_EQ(sim::Journal::instance().lostLogMessages(), 0u);
 
     // Removal gives everything up.

@@ -334,6 +334,10 @@ private:
                                            ", over-releases: " + std::to_string(sim::overReleases()) +
                                            ", stale handle uses: " + std::to_string(sim::staleHandleUses())}};
         }
+        if (sim::tapsReleasedWithoutInvalidation() != 0) {
+            return Broken{{"taps", std::to_string(sim::tapsReleasedWithoutInvalidation()) +
+                                       " tap(s) released without being invalidated"}};
+        }
         if (model_.endedInStep()) {
             if (!end_.seen) return Broken{{"process", "the process ended but was never seen ending"}};
             if (end_.overReleased != 0 || end_.withoutPool != 0) {

@@ -1,12 +1,18 @@
-// The event tap in a process that is not trusted for Accessibility, as a CI
-// runner's is: the window server refuses the HID-level tap. Granting trust,
-// and what a tap then receives, cannot be driven on a real Mac from a test;
-// those cases are the simulator's own (tests/engine, tests/agent).
+// Event taps as a process sees them from either side of Accessibility
+// trust. Untrusted, as most CI runners are: the window server refuses the
+// HID-level tap. Trusted, as some runners and the simulated machine of the
+// trusted run are: an event the process posts passes the taps from the
+// level it is posted at on, so a session-level post never reaches a
+// HID-level tap. Device input, and a tap timed out by the system, cannot be
+// driven on a real Mac from a test; those cases are the simulator's own
+// (tests/engine, tests/agent).
 #include <gtest/gtest.h>
 
 #include "engine/quartz_event_services.h"
 #include "platform/accessibility.h"
+#include "tests/platform/contract_services.h"
 #include "tests/platform/contract_test.h"
+#include "tests/platform/marked_moves.h"
 
 namespace contract {
 namespace {
@@ -77,6 +83,45 @@ TEST_F(EventTapTest, AListenOnlySessionTapIsEnabledFromItsCreation) {
     EXPECT_FALSE(mac::CGEventTapIsEnabled(tap));
     mac::CFRelease(source);
     mac::CFRelease(tap);
+}
+
+TEST_F(EventTapTest, APostedEventPassesTheTapsFromTheLevelItIsPostedAtOn) {
+    MarkedMoves hid;
+    MarkedMoves session;
+    mac::CFMachPortRef hidTap = newCountingTap(mac::kCGHIDEventTap, &hid);
+    if (hidTap == nullptr) {
+        GTEST_SKIP() << "this process may not have a HID-level tap (it is not trusted for Accessibility), so what "
+                        "reaches one cannot be seen here";
+    }
+    mac::CFMachPortRef sessionTap = newCountingTap(mac::kCGSessionEventTap, &session);
+    ASSERT_NE(sessionTap, nullptr);
+    const mac::CFRunLoopMode common[] = {mac::kCFRunLoopCommonModes};
+    ASSERT_TRUE(serveInModes(hidTap, common));
+    ASSERT_TRUE(serveInModes(sessionTap, common));
+
+    struct Row {
+        const char* name;
+        mac::CGEventTapLocation postedAt;
+        int reachesHidTap;
+    };
+    const Row rows[] = {
+        {"posted at the HID level", mac::kCGHIDEventTap, 1},
+        {"posted at the session level", mac::kCGSessionEventTap, 0},
+    };
+    std::int64_t mark = 0x48616C76'00000000;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(caseNote(row.name, "an event keeps through posting the value a process wrote into its "
+                                        "user-data field (42), by which the case tells its own moves from other "
+                                        "input"));
+        hid = {++mark, 0};
+        session = {mark, 0};
+        postMarkedMove(row.postedAt, mark);
+        runMainRunLoopInMode(mac::NSDefaultRunLoopMode, 0.2);
+        EXPECT_EQ(hid.seen, row.reachesHidTap);
+        EXPECT_EQ(session.seen, 1);
+    }
+    giveUpTap(sessionTap);
+    giveUpTap(hidTap);
 }
 
 }  // namespace

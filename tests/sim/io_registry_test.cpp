@@ -134,7 +134,8 @@ TEST_F(IoRegistryTest, HeldReferenceOutlivesTheUnplug) {
 
 // Copies share the registry's immutable values; nothing about that may be
 // visible: not a change to one copy, not the device going, not the order in
-// which the machine and the process are torn down.
+// which the machine and the process are torn down, and not what the process
+// does wrong with a value (keep it, or release one it only borrowed).
 class PropertyCopyTest : public IoRegistryTest {
 protected:
     static mac::CFMutableDictionaryRef copyOf(mac::io_service_t entry) {
@@ -193,6 +194,56 @@ TEST_F(PropertyCopyTest, EveryKeyIsFoundAndAChangedCopyStaysItsOwn) {
     }
     mac::IOObjectRelease(entry);
     expectNothingHeld();
+}
+
+TEST_F(PropertyCopyTest, AValueKeptOrReleasedOnceTooOftenIsCountedLikeAnyOther) {
+    struct Row {
+        const char* name;
+        int retains;
+        int releases;
+        std::size_t outstanding;  // strings, once the copy is gone
+        std::size_t overReleased;
+    };
+    const Row rows[] = {
+        {"borrowed and left alone", 0, 0, 0, 0},
+        {"retained and released", 1, 1, 0, 0},
+        {"retained and kept", 1, 0, 1, 0},
+        {"released though borrowed", 0, 1, 0, 1},
+    };
+    sim::DeviceSetup setup;
+    setup.depth = 0;
+    setup.properties = {{"Product", "CadMouse"}, {"PrimaryUsage", 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim::bootMachine();
+        const std::uint64_t sender = plug(setup);
+        const mac::io_service_t entry = lookUp(sender);
+        mac::CFMutableDictionaryRef copy = copyOf(entry);
+        mac::IOObjectRelease(entry);
+        const mac::NSObjectRef product = mac::objectForKey(copy, mac::constantString("Product"));
+        ASSERT_NE(product, nullptr);
+        for (int i = 0; i < row.retains; ++i) {
+            mac::CFRetain(product);
+        }
+        for (int i = 0; i < row.releases; ++i) {
+            mac::CFRelease(product);
+        }
+        mac::CFRelease(copy);
+        const sim::Ledger& ledger = sim::Ledger::instance();
+        EXPECT_EQ(ledger.outstanding(sim::Kind::string), row.outstanding) << ledger.describe();
+        EXPECT_EQ(ledger.outstanding(), row.outstanding) << ledger.describe();
+        EXPECT_EQ(ledger.overReleased(), row.overReleased);
+        // Whatever the process did, the registry's value is whole for the
+        // next copy.
+        const mac::io_service_t again = lookUp(sender);
+        mac::CFMutableDictionaryRef next = copyOf(again);
+        mac::IOObjectRelease(again);
+        EXPECT_EQ(stringUnder(next, "Product"), "CadMouse");
+        mac::CFRelease(next);
+        // The process's end takes a kept reference with it.
+        sim::endProcess();
+        EXPECT_EQ(ledger.outstanding(), 0u) << ledger.describe();
+    }
 }
 
 TEST_F(PropertyCopyTest, CopyOutlivesTheDeviceAndTheRegistry) {

@@ -8,6 +8,7 @@
 #include "platform/sim/io_registry.h"
 #include "platform/sim/lifetime.h"
 #include "platform/sim/object.h"
+#include "platform/sim/window_server.h"
 
 namespace halvorin::testing {
 
@@ -20,6 +21,7 @@ protected:
     // still alive: dictionaries, strings and numbers have all gone.
     static void expectNothingHeld() {
         EXPECT_EQ(sim::outstandingReferences(), 0u);
+        EXPECT_EQ(sim::tapsReleasedWithoutInvalidation(), 0u);
         EXPECT_EQ(sim::overReleases(), 0u);
         EXPECT_EQ(sim::staleHandleUses(), 0u);
         const sim::Ledger& ledger = sim::Ledger::instance();
