@@ -6,7 +6,9 @@
 //   number of lines of the input and WHAT one line of well-formed UTF-8
 //   with no control characters, so that it prints as one clean line;
 // - a scenario that reads keeps every line as written: its lines, each
-//   followed by its line end, give back the input byte for byte; every
+//   followed by its line end, give back the input byte for byte; each line
+//   as --check's diff shows it is one line with no control character but
+//   the tab, so that nothing of a file reaches the terminal raw; every
 //   command and every expected line sits on a line of its own kind, in
 //   order, each expected line after the command it belongs to;
 // - the incremental reader, fed the same lines one at a time as the line
@@ -27,6 +29,7 @@
 
 #include "simulator/scenario/printer.h"
 #include "simulator/scenario/reader.h"
+#include "simulator/scenario/text_escape.h"
 
 namespace {
 
@@ -135,6 +138,13 @@ void checkScenario(const scenario::Scenario& read, std::size_t lineCount, std::s
     }
     if (read.lines.size() != lineCount) {
         fail("kept " + std::to_string(read.lines.size()) + " lines of " + std::to_string(lineCount), input);
+    }
+    for (const scenario::SourceLine& line : read.lines) {
+        std::string shown = scenario::shownFileLine(line.text);
+        std::erase(shown, '\t');
+        if (const char* why = unprintable(shown)) {
+            fail(std::string("a line as the diff shows it holds ") + why + ": " + shown, input);
+        }
     }
     std::size_t previous = 0;
     for (const scenario::ScenarioCommand& command : read.commands) {

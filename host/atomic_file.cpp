@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "host/file_attributes.h"
 #include "host/file_kind.h"
 
 namespace host {
@@ -236,6 +237,15 @@ bool replaceFileAtomically(const std::string& path, std::string_view contents, s
     if (!linkTarget(path, target, error)) {
         return false;
     }
+    // A file that a new one cannot stand in for faithfully is left as it is.
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists) {
+        if (auto refusal = replacementRefusal(target, existing)) {
+            error = *refusal;
+            return false;
+        }
+    }
     const std::string temporary = temporaryFileFor(target);
     std::string inTheWay;
     const int descriptor = openOwnTemporary(temporary, otherWriter, inTheWay);
@@ -253,24 +263,31 @@ bool replaceFileAtomically(const std::string& path, std::string_view contents, s
     }
     // The lock goes with the descriptor, which stays open until the new file
     // has its name.
-    auto fail = [&](int number) {
+    auto failWith = [&](std::string why) {
         ::unlink(temporary.c_str());
         ::close(descriptor);
-        error = std::strerror(number);
+        error = std::move(why);
         return false;
     };
+    auto fail = [&](int number) { return failWith(std::strerror(number)); };
 
-    struct stat existing {};
     mode_t mode = 0;
-    if (::stat(target.c_str(), &existing) == 0) {
+    if (exists) {
         mode = existing.st_mode & 07777;
+        std::string lacking;
+        if (!carryAttributes(target, existing, descriptor, lacking)) {
+            return failWith(lacking);
+        }
     } else {
         // A new file gets what the process's umask lets an ordinary one have.
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
+        if (::fchmod(descriptor, mode) != 0) {
+            return fail(errno);
+        }
     }
-    if (::fchmod(descriptor, mode) != 0 || !writeAll(descriptor, contents) || ::fsync(descriptor) != 0) {
+    if (!writeAll(descriptor, contents) || ::fsync(descriptor) != 0) {
         return fail(errno);
     }
     std::string kept;

@@ -28,8 +28,11 @@ enum class OtherWriter {
 
 // Replaces the file at `path` with `contents`. A symbolic link is followed:
 // its target is replaced, and the temporary file sits beside the target, so
-// that a link to another filesystem works. An existing file keeps its
-// permissions; a new one gets what the umask allows. Two programs writing
+// that a link to another filesystem works. An existing file is replaced
+// faithfully or not at all (file_attributes.h): the new file has its owner
+// and group, permissions and extended attributes, and one that is
+// read-only, even to root, or has other names (hard links) is refused. A
+// new file gets what the umask allows. Two programs writing
 // the same file at once do not share the temporary file: the second one
 // fails or waits, as `otherWriter` says, and the file is then one of the
 // two whole. A temporary file that is something else (a folder, a link, a

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "host/atomic_file.h"
+#include "host/file_attributes.h"
 #include "host/file_kind.h"
 
 namespace host {
@@ -160,10 +161,12 @@ std::optional<std::string> defaultsFileProblem(const std::string& path) {
     }
     if (!S_ISDIR(status.st_mode)) return "cannot write " + path + ": " + folder + " is not a folder";
     // Every write makes its new file in the folder and renames it over the
-    // old one; and a file the user made read-only is theirs to keep so.
+    // old one; and a file the user made read-only is theirs to keep so, as
+    // is one a new file would not stand in for (replacing a file atomically
+    // refuses both).
     if (::access(folder.c_str(), W_OK | X_OK) != 0) return "cannot write " + path + ": " + std::strerror(errno);
-    if (read.outcome == DefaultsFileRead::Outcome::read && ::access(target.c_str(), W_OK) != 0) {
-        return "cannot write " + path + ": " + std::strerror(errno);
+    if (read.outcome == DefaultsFileRead::Outcome::read && ::stat(target.c_str(), &status) == 0) {
+        if (auto refusal = replacementRefusal(target, status)) return "cannot write " + path + ": " + *refusal;
     }
     return std::nullopt;
 }

@@ -27,9 +27,12 @@ void noteSignals(std::span<const int> signals) {
         struct sigaction noting {};
         noting.sa_handler = noteSignal;
         sigemptyset(&noting.sa_mask);
-        // Reads and writes carry on where they were; poll and the like still
-        // return early, which is what wakes a real-time run.
-        noting.sa_flags = SA_RESTART;
+        // Not restarted: a call the simulator is blocked in (an open of a
+        // FIFO nobody writes to, a write into a pipe nobody reads, a wait)
+        // returns EINTR, so that the run can stop however it is blocked.
+        // Every read and write of the simulator's own looks at the noted
+        // signal when it is interrupted.
+        noting.sa_flags = 0;
         ::sigaction(number, &noting, nullptr);
     }
 }

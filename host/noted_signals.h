@@ -20,7 +20,8 @@ inline constexpr int kStopSignals[] = {SIGINT, SIGTERM};
 
 // From now on, for as long as the process lives, each of `signals` whose
 // action is the default is noted instead (one the process was started
-// ignoring stays ignored). Nothing puts the default back on its own: the
+// ignoring stays ignored), and interrupts the call the process is blocked
+// in (EINTR), which is not started again. Nothing puts the default back on its own: the
 // simulator's process ends soon after its run, and a signal that arrives
 // while it ends is noted and changes nothing, its exit status included.
 void noteSignals(std::span<const int> signals);

@@ -32,6 +32,8 @@ public:
         while (true) {
             CommandSource::Next next = source_.next();
             if (const auto* failure = std::get_if<CommandSource::Failure>(&next)) {
+                // A reading a signal cut short is the stop it asks for.
+                if (const int signal = host::notedSignal()) return {LoopEnd::How::signalled, signal};
                 report(*failure);
                 return {LoopEnd::How::failed};
             }
@@ -113,6 +115,9 @@ private:
             agentWasRunning_ = running;
         }
         if (const int signal = host::notedSignal()) return LoopEnd{LoopEnd::How::signalled, signal};
+        // A transcript that cannot be written out ends the run: what would
+        // follow would be lost too.
+        if (loop_.messages_.outputFailed()) return LoopEnd{LoopEnd::How::failed};
         return std::nullopt;
     }
 

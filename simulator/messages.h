@@ -26,11 +26,16 @@ public:
     // The machine's notices, each said once however many machines of the
     // run find the same thing.
     void passOn(const std::vector<std::string>& notices);
+    // Whether standard output has failed a write; the first time, it says
+    // `halvorin-sim: cannot write standard output: REASON`, unless a
+    // signal cut the write short, which is the stop to report instead.
+    bool outputFailed();
 
 private:
     std::ostream& out_;
     std::ostream& err_;
     std::set<std::string> noticesGiven_;
+    bool outputFailureSaid_ = false;
 };
 
 }  // namespace simulator

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/noted_signals.h"
+
 namespace simulator {
 
 using namespace scenario;
@@ -69,7 +71,14 @@ ScenarioStream::~ScenarioStream() {
 std::unique_ptr<ScenarioStream> ScenarioStream::open(const std::string& file, int standardInput,
                                                      std::string& error) {
     const bool fromStandardInput = file == "-";
-    const int descriptor = fromStandardInput ? standardInput : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // The open of a FIFO waits for a writer; a signal the simulator acts on
+    // ends the wait.
+    int descriptor = standardInput;
+    if (!fromStandardInput) {
+        do {
+            descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (descriptor < 0 && errno == EINTR && host::notedSignal() == 0);
+    }
     const std::string shown = fromStandardInput ? "standard input" : file;
     if (descriptor < 0) {
         error = "cannot read " + shown + ": " + std::strerror(errno);
@@ -105,7 +114,8 @@ std::variant<std::optional<LineSplitter::Piece>, CommandSource::Failure> Scenari
         if (atEnd_) return splitter_.rest();
         char chunk[kChunk];
         const ssize_t count = ::read(descriptor_, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR) continue;
+        // Given up at a signal the simulator acts on, so that it can stop.
+        if (count < 0 && errno == EINTR && host::notedSignal() == 0) continue;
         if (count < 0) return Failure{"cannot read " + file_ + ": " + std::strerror(errno)};
         if (count == 0) {
             atEnd_ = true;

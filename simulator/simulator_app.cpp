@@ -9,6 +9,7 @@
 #include "host/noted_signals.h"
 #include "simulator/command_line.h"
 #include "simulator/command_loop.h"
+#include "simulator/descriptor_output.h"
 #include "simulator/file_io.h"
 #include "simulator/live_input.h"
 #include "simulator/messages.h"
@@ -36,11 +37,18 @@ public:
     int run(const std::vector<std::string>& arguments) {
         auto parsed = parseCommandLine(arguments);
         if (auto* problem = std::get_if<std::string>(&parsed)) {
-            io_.err << "halvorin-sim: " << *problem << "\nTry 'halvorin-sim --help'.\n";
+            // It may quote an argument: escaped, as every message is.
+            messages_.complain(*problem);
+            io_.err << "Try 'halvorin-sim --help'.\n" << std::flush;
             return kError;
         }
         options_ = std::get<Options>(std::move(parsed));
         const bool runs = options_.mode != Options::Mode::help && options_.mode != Options::Mode::icons;
+        // On virtual time a signal sent from outside stops the run at every
+        // moment, however it is blocked: reading a scenario, opening a FIFO
+        // nobody writes to, writing into a pipe nobody reads.
+        const bool virtualTime = runs && options_.mode != Options::Mode::realtime;
+        if (virtualTime) host::noteSignals(host::kStopSignals);
         // Before anything runs: a file the runs could not keep their
         // defaults in is refused, never read to its end nor overwritten.
         if (runs && options_.defaultsFile) {
@@ -49,6 +57,11 @@ public:
                 return kError;
             }
         }
+        return finished(runMode());
+    }
+
+private:
+    int runMode() {
         switch (options_.mode) {
             case Options::Mode::help: io_.out << usageText(); return 0;
             case Options::Mode::icons: return writeIcons();
@@ -60,7 +73,19 @@ public:
         return kError;
     }
 
-private:
+    // Everything written out: output that could not be is a failure of
+    // the run, whatever it would have been (a signal's stop excepted, which
+    // has been said).
+    int finished(int status) {
+        if (status > 128) return status;
+        io_.out.flush();
+        if (!messages_.outputFailed()) return status;
+        if (const int signal = host::notedSignal(); signal != 0 && writeFailure(io_.out) == EINTR) {
+            return stopped(signal);
+        }
+        return kError;
+    }
+
     // On virtual time a signal sent from outside stops the run, with the
     // status a shell gives a process it ended.
     int stopped(int signal) {
@@ -83,14 +108,17 @@ private:
 
     // A scenario to stream, read through once: null, with the error
     // reported, when it cannot be read or has an error in its text.
+    // Null too, with nothing said, when a signal to stop cut the reading
+    // short.
     std::unique_ptr<ScenarioStream> checkedStream(const std::string& file) {
         std::string error;
         auto stream = ScenarioStream::open(file, io_.in, error);
         if (!stream) {
-            messages_.complain(error);
+            if (host::notedSignal() == 0) messages_.complain(error);
             return nullptr;
         }
         if (auto failure = stream->check()) {
+            if (host::notedSignal() != 0) return nullptr;
             if (const auto* diagnostic = std::get_if<Diagnostic>(&*failure)) {
                 messages_.report(*diagnostic);
             } else {
@@ -106,8 +134,7 @@ private:
     // with an error in its text runs nothing, then run as it is read again.
     int runOne() {
         const auto stream = checkedStream(fromStandardInput() ? "-" : options_.files[0]);
-        if (!stream) return kError;
-        host::noteSignals(host::kStopSignals);
+        if (!stream) return host::notedSignal() != 0 ? stopped(host::notedSignal()) : kError;
         auto machine = newMachine(TimeMode::virtualTime);
         if (!machine) return kError;
         StreamSink transcript(io_.out);
@@ -118,7 +145,6 @@ private:
             case LoopEnd::How::finished:
             case LoopEnd::How::agentEnded: break;
         }
-        io_.out.flush();
         return 0;
     }
 
@@ -139,6 +165,11 @@ private:
         std::string error;
         run.text = readScenarioFile(file, error);
         if (!run.text) {
+            if (const int signal = host::notedSignal()) {
+                run.how = FileRun::How::stopped;
+                run.signal = signal;
+                return run;
+            }
             messages_.complain("cannot read " + file + ": " + error);
             return run;
         }
@@ -172,7 +203,6 @@ private:
         std::size_t passed = 0;
         std::size_t failed = 0;
         bool error = false;
-        host::noteSignals(host::kStopSignals);
         for (const std::string& file : options_.files) {
             if (const int signal = host::notedSignal()) return stopped(signal);
             const FileRun run = runFile(file);
@@ -189,15 +219,15 @@ private:
                 io_.out << diff;
                 ++failed;
             }
+            // A diff that cannot be written is not checked for anyone.
+            if (writeFailure(io_.out) != 0) return kError;
         }
         io_.out << passed << " passed, " << failed << " failed\n";
-        io_.out.flush();
         return error ? kError : failed > 0 ? kFailed : 0;
     }
 
     int updateAll() {
         bool error = false;
-        host::noteSignals(host::kStopSignals);
         for (const std::string& file : options_.files) {
             if (const int signal = host::notedSignal()) return stopped(signal);
             // What is rewritten in place must be a file: a link's target is.
@@ -215,6 +245,9 @@ private:
                 error = true;
                 continue;
             }
+            // A file that --check passes is not written, whatever stands
+            // among its expected lines.
+            if (transcriptsMatch(*run.scenario, run.transcripts)) continue;
             const std::string updated = joinedText(updatedLines(*run.scenario, run.transcripts));
             if (updated == *run.text) continue;
             std::string reason;

@@ -43,6 +43,17 @@ TEST_F(CheckMode, PassesAMatchingScenarioAndDiffsAWrongOne) {
     EXPECT_EQ(read("bad.scenario"), "# greet\nlaunch\n  fake: lunch\nshow tap\n  tap: absent\n");
 }
 
+// A string or a comment may hold a control character beyond ASCII's, and the
+// diff shows it escaped; a tab as it is.
+TEST_F(CheckMode, TheDiffShowsNoControlCharacterRaw) {
+    write("s.scenario", "device m P=\"\xc2\x9b\" # \xc2\x85\tnext\nlaunch\n");
+    const AppResult result = run({"--check", path("s.scenario")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("\n device m P=\"\\u{9B}\" # \\u{85}\tnext\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(result.out.find("\xc2\x85"), std::string::npos);
+}
+
 TEST_F(CheckMode, HunksNameTheScenariosLines) {
     std::string scenario;
     for (int i = 0; i < 10; ++i) scenario += "show tap\n  fake: show tap\n  tap: absent\n";
@@ -189,6 +200,27 @@ TEST_F(UpdateMode, LeavesAnUpToDateFileUntouched) {
     EXPECT_EQ(std::filesystem::last_write_time(path("up/s.scenario")), written);
     EXPECT_EQ(read("up/s.scenario"), scenario);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("up")), std::filesystem::directory_iterator()), 1);
+}
+
+// Comments among a command's expected lines stay where they are while the
+// lines match: a file that --check passes is not written at all, and in one
+// that is rewritten, only the commands that differ get new lines.
+TEST_F(UpdateMode, KeepsCommentsAmongLinesThatMatch) {
+    const std::string passing = "show tap\n  fake: show tap\n# the state\n  tap: absent\nlaunch\n  fake: launch\n";
+    write("pass.scenario", passing);
+    EXPECT_EQ(run({"--check", path("pass.scenario")}).status, 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path("pass.scenario").c_str(), &before), 0);
+    EXPECT_EQ(run({"--update", path("pass.scenario")}).status, 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(path("pass.scenario").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(read("pass.scenario"), passing);
+
+    write("stale.scenario", "show tap\n  fake: show tap\n# the state\n  tap: absent\nlaunch\n  fake: lunch\n# end\n");
+    EXPECT_EQ(run({"--update", path("stale.scenario")}).status, 0);
+    EXPECT_EQ(read("stale.scenario"),
+              "show tap\n  fake: show tap\n# the state\n  tap: absent\nlaunch\n  fake: launch\n# end\n");
 }
 
 TEST_F(UpdateMode, KeepsCrLfLineEnds) {

@@ -344,6 +344,36 @@ TEST(ScenarioReader, RefusesBytesNoScenarioHolds) {
     EXPECT_EQ(errorOf("\xEF\xBB\xBFlaunch\n"), "(no error)");
 }
 
+// Outside a string, a tab is the one control character a line may hold:
+// in a comment, and in an expected line, as between words.
+TEST(ScenarioReader, ACommentOrAnExpectedLineHoldsNoControlCharacterButTheTab) {
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"launch\n# a \x1b[31m comment\n", "t.scenario:2: error: control character U+001B in a comment"},
+        {"launch\n \t# \x07\n", "t.scenario:2: error: control character U+0007 in a comment"},
+        {"launch # \x7f\n", "t.scenario:1: error: control character U+007F in a comment"},
+        {"launch#\x01\n", "t.scenario:1: error: control character U+0001 in a comment"},
+        {"device m P=\"#\" # \x1b\n", "t.scenario:1: error: control character U+001B in a comment"},
+        {"launch\n  exit: \x1b[0m\n",
+         "t.scenario:2: error: control character U+001B in an expected transcript line (a transcript writes it "
+         "escaped)"},
+        {"launch\n\t# a\ttab\n  exit:\t0 # \x1b\n",
+         "t.scenario:3: error: control character U+001B in an expected transcript line (a transcript writes it "
+         "escaped)"},
+        {"launch # a\ttab, and \xc2\x85 beyond ASCII\n  a\ttab\n# \t\n", "(no error)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.text), c.error) << "text: " << c.text;
+}
+
+// A file's name, as the command line gave it, may hold anything.
+TEST(ScenarioReader, AFileNameInADiagnosticIsEscaped) {
+    const auto read = readScenario("bad\x1b[31m\n.scn", "lunch\n");
+    ASSERT_TRUE(std::holds_alternative<Diagnostic>(read));
+    EXPECT_EQ(std::get<Diagnostic>(read).text(), "bad\\u{1B}[31m\\n.scn:1: error: unknown command 'lunch'");
+}
+
 // A message quotes words as written; it still prints as one line of
 // well-formed UTF-8, whatever the word holds.
 TEST(ScenarioReader, QuotesWordsInErrorsAsWholePrintableCharacters) {
