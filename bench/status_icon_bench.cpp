@@ -26,7 +26,7 @@ void cachedStatusIcon(benchmark::State& state) {
     reportAllocations(state, halvorin::testing::allocationsSoFar() - allocationsBefore);
 
     sim::bootMachine();
-    simulator::machine::resetAgentProcessState();
+    simulator::machine::startAgentProcess();
 }
 BENCHMARK(cachedStatusIcon)->Name("statusIconForState/cached");
 

@@ -48,7 +48,6 @@
 #include <string>
 #include <vector>
 
-#include "agent/agent_main.h"
 #include "device/cadmouse_classifier.h"
 #include "engine/event_tap.h"
 #include "engine/held_button_release.h"
@@ -336,11 +335,10 @@ void check(Run& run, const sim::ApplicationEvent* sent, std::uint64_t heldBefore
 // tap installed, nothing held.
 void startProcess(Run& run) {
     sim::bootMachine();
-    simulator::machine::resetEngineProcessState();
+    simulator::machine::startEngineProcess();
     // Trusted, as the reconciler requires before it installs the tap: an
     // untrusted process gets no HID-level tap.
     sim::setTrusted(true);
-    halvorin::mappingLog = mac::os_log_create(halvorin::kBundleIdentifier, "mapping");
 
     for (std::size_t i = 0; i < 4; ++i) {
         const Device& device = devices()[i];

@@ -103,7 +103,7 @@ void AgentProcess::launch() {
             ::sigaction(host::kOutsideSignals[i], nullptr, &world_[i]);
         }
     }
-    resetAgentProcessState();
+    startAgentProcess();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         turn_ = Turn::agent;
@@ -265,8 +265,7 @@ void AgentProcess::reapIfEnded() {
     if (endInspector_) {
         endInspector_();
     }
-    sim::endProcess();
-    resetAgentProcessState();
+    startAgentProcess();
     if (failure) {
         std::rethrow_exception(failure);
     }

@@ -176,7 +176,7 @@ SimulatedMachine::SimulatedMachine(TimeMode time)
                                           : AgentProcess::Signals::onlyWhenRaised) {
     // Whatever an earlier machine in this run left behind goes.
     sim::bootMachine();
-    resetAgentProcessState();
+    startAgentProcess();
 }
 
 std::optional<std::string> SimulatedMachine::keepDefaultsIn(const std::string& path) {

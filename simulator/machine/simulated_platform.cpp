@@ -37,7 +37,7 @@ public:
         std::optional<std::vector<std::uint8_t>> png;
         {
             // The icon as the agent itself builds it, in a process of its own.
-            resetAgentProcessState();
+            startAgentProcess();
             mac::AutoreleasePool pool;
             mac::NSImageRef icon = halvorin::statusIconForState(active);
             cairo_surface_t* surface = icon == nullptr ? nullptr : sim::renderImage(icon, scale);
@@ -53,8 +53,7 @@ public:
                 cairo_surface_destroy(surface);
             }
         }
-        sim::endProcess();
-        resetAgentProcessState();
+        startAgentProcess();
         return png;
     }
 };

@@ -55,22 +55,27 @@ void AgentTest::TearDown() {
 
 void AgentTest::endProcess() {
     // The delegate lets its objects go while they are still alive; the rest
-    // is reclaimed below, as the kernel reclaims a dead process.
+    // is reclaimed by the process start, as the kernel reclaims a dead
+    // process.
     delegate_.reset();
     watcher_ = nullptr;
     seenReleases().clear();
-    sim::endProcess();
-    simulator::machine::resetAgentProcessState();
+    simulator::machine::startAgentProcess();
     exited_ = false;
 }
 
 void AgentTest::launch() {
-    mappingLog = mac::os_log_create(kBundleIdentifier, "mapping");
-    mac::NSApplicationRef app = mac::sharedApplication();
-    mac::setActivationPolicy(app, mac::NSApplicationActivationPolicyAccessory);
-    delegate_ = std::make_unique<AppDelegate>();
-    mac::setDelegate(app, delegate_.get());
-    callout([this] { delegate_->applicationDidFinishLaunching(nullptr); });
+    delegate_ = halvorin::launch();
+    // The main loop's start, without the loop: with no driver on the
+    // machine, `run` stops once the launch sequence has run.
+    sim::setMainLoopDriver({});
+    try {
+        mac::run(mac::NSApp());
+    } catch (const sim::MachineStopped&) {
+    } catch (const sim::ProcessExit& exit) {
+        EXPECT_EQ(exit.status, 0);
+        exited_ = true;
+    }
 }
 
 bool AgentTest::callout(const std::function<void()>& work) {

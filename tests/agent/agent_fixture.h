@@ -42,8 +42,9 @@ protected:
     // defaults) stays.
     void endProcess();
 
-    // Starts a process the way the entry point does, but returns after the
-    // launch sequence so the test can act between the steps of the world.
+    // Starts a process with the entry point's own launch and the start of
+    // its main loop, but returns after the delegate's launch sequence, so
+    // that the test can act between the steps of the world.
     void launch();
     // One callout of the main run loop; true if the process ended in it.
     bool callout(const std::function<void()>& work);

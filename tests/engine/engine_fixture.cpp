@@ -1,6 +1,5 @@
 #include "tests/engine/engine_fixture.h"
 
-#include "agent/agent_main.h"
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
 #include "platform/sim/control/appkit.h"
@@ -15,10 +14,10 @@ namespace halvorin::testing {
 
 namespace {
 
-// A fresh machine, and the engine's variables as at a process start.
+// A fresh machine with a new engine process on it.
 void startOver() {
     sim::bootMachine();
-    simulator::machine::resetEngineProcessState();
+    simulator::machine::startEngineProcess();
     resetClassifier();
 }
 
@@ -29,7 +28,6 @@ void EngineTest::SetUp() {
     // The engine is only ever asked for a tap once the process is trusted:
     // an untrusted one gets no HID-level tap.
     sim::setTrusted(true);
-    halvorin::mappingLog = mac::os_log_create(halvorin::kBundleIdentifier, "mapping");
 }
 
 void EngineTest::TearDown() {

@@ -13,15 +13,12 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/core_foundation.h"
+#include "tests/support/pool_per_test.h"
 
 namespace contract {
 
-class ContractTest : public ::testing::Test {
-private:
-    // Everything a case's platform calls autorelease goes when it ends.
-    mac::AutoreleasePool pool_;
-};
+// Everything a case's platform calls autorelease goes when it ends.
+using ContractTest = halvorin::testing::PoolPerTest<>;
 
 // A case whose expectation no documentation states: the simulator claims it,
 // and only a run on a Mac can confirm it. Traced into every failure of the

@@ -14,9 +14,13 @@
 #include "agent/status_icon.h"
 #include "platform/bitmap.h"
 #include "tests/platform/contract/contract_test.h"
+#include "tests/support/status_icon_probes.h"
 
 namespace contract {
 namespace {
+
+using halvorin::testing::kStatusIconProbes;
+using halvorin::testing::StatusIconProbe;
 
 constexpr int kScale = 2;
 constexpr double kWidth = 16.0;
@@ -50,17 +54,12 @@ TEST_F(DrawingTest, TheStripIsClearAndTheDividersSolidInBothStates) {
         ASSERT_NE(pixels, nullptr);
         ASSERT_EQ(pixels->width(), 32);
         ASSERT_EQ(pixels->height(), 42);
-        // Every pixel wholly inside the strip (x 7.3 to 8.7, y 14 to 17.7):
-        // whatever the outline drew there is cleared.
-        for (double x = 7.5; x < 8.5; x += 0.5) {
-            for (double y = 14.0; y < 17.5; y += 0.5) {
-                EXPECT_EQ(alphaAt(*pixels, x, y), 0) << "strip at " << x << "," << y;
-            }
-        }
-        // The dividers, 1.1 points wide, cover their middle pixels wholly.
-        for (double y = 14.5; y < 18.0; y += 0.5) {
-            EXPECT_EQ(alphaAt(*pixels, 6.3, y), 255) << "left divider at y " << y;
-            EXPECT_EQ(alphaAt(*pixels, 9.6, y), 255) << "right divider at y " << y;
+        // Whatever the outline drew in the strip is cleared; the dividers
+        // cover their middle pixels wholly.
+        for (const StatusIconProbe& probe : halvorin::testing::stripAndDividerProbes()) {
+            const bool covered = tapActive ? probe.activeCovered : probe.inactiveCovered;
+            EXPECT_EQ(alphaAt(*pixels, probe.x, probe.y), covered ? 255 : 0)
+                << probe.where << " at " << probe.x << "," << probe.y;
         }
     }
 }
@@ -70,29 +69,11 @@ TEST_F(DrawingTest, OnlyTheActiveIconHasItsRightButtonSolid) {
     const auto active = rendered(true);
     ASSERT_NE(inactive, nullptr);
     ASSERT_NE(active, nullptr);
-    struct Probe {
-        const char* where;
-        double x, y;
-        bool inactiveCovered, activeCovered;
-        const char* onlyAMac;
-    };
     const char* const artwork =
         "the pixel lies under the system symbol's own artwork (computermouse, computermouse.fill), "
         "which the simulator draws with a stand-in of its own";
-    const Probe probes[] = {
-        // Inside the right button: empty in the outline, filled by the
-        // clipped fill.
-        {"right button", 11.8, 16.0, false, true, artwork},
-        // Outside the fill's clip (below y 14.2, left of x 9.6) the fill
-        // never draws, whatever the artwork.
-        {"left button", 4.2, 16.0, false, false, artwork},
-        {"palm", 8.0, 8.0, false, false, artwork},
-        // The outline itself, in both.
-        {"outline at the left side", 1.6, 8.0, true, true, artwork},
-        {"outline at the bottom", 8.0, 1.0, true, true, artwork},
-    };
-    for (const Probe& probe : probes) {
-        SCOPED_TRACE(caseNote(probe.where, probe.onlyAMac));
+    for (const StatusIconProbe& probe : kStatusIconProbes) {
+        SCOPED_TRACE(caseNote(probe.where, probe.underArtwork ? artwork : nullptr));
         EXPECT_EQ(alphaAt(*inactive, probe.x, probe.y), probe.inactiveCovered ? 255 : 0);
         EXPECT_EQ(alphaAt(*active, probe.x, probe.y), probe.activeCovered ? 255 : 0);
     }

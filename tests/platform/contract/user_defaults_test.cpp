@@ -20,6 +20,7 @@ constexpr const char* kDomain = "org.halvorin.contract-tests";
 class UserDefaultsTest : public ContractTest {
 protected:
     void SetUp() override {
+        ContractTest::SetUp();
         removePersistentDomainForName(kDomain);
         defaults_ = mac::Strong<mac::NSUserDefaultsRef>::adopt(newUserDefaultsWithSuiteName(kDomain));
         ASSERT_TRUE(defaults_) << "no defaults for the domain " << kDomain;
@@ -27,6 +28,7 @@ protected:
     void TearDown() override {
         defaults_.reset();
         removePersistentDomainForName(kDomain);
+        ContractTest::TearDown();
     }
 
     mac::NSUserDefaultsRef defaults() const { return defaults_.get(); }

@@ -8,28 +8,13 @@
 #include "platform/sim/control/faults.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/pixel_probe.h"
-#include "tests/support/run_loop_turn.h"
+#include "tests/support/pool_per_test.h"
 
 namespace halvorin::testing {
 namespace {
 
 // Each test draws inside a pool, as a turn of the run loop does.
-class SimDrawing : public MachineTest {
-protected:
-    void SetUp() override {
-        MachineTest::SetUp();
-        turn_.begin();
-    }
-    void TearDown() override {
-        turn_.end();
-        MachineTest::TearDown();
-    }
-    // Ends the current turn: drains the pool and opens a fresh one.
-    void drainPool() { turn_.next(); }
-
-private:
-    RunLoopTurn turn_;
-};
+using SimDrawing = PoolPerTest<MachineTest>;
 
 constexpr mac::NSCompositingOperation sourceOver = 2;
 

@@ -8,23 +8,19 @@
 #include <limits>
 
 #include "tests/support/machine_fixture.h"
-#include "tests/support/run_loop_turn.h"
+#include "tests/support/pool_per_test.h"
 
 namespace halvorin::testing {
 namespace {
 
 // Each test runs inside a pool, as the classifier's callers do; strings it
 // makes are autoreleased into it.
-class FoundationValuesTest : public MachineTest {
+class FoundationValuesTest : public PoolPerTest<MachineTest> {
 protected:
-    void SetUp() override {
-        MachineTest::SetUp();
-        turn_.begin();
-    }
     void TearDown() override {
-        turn_.end();
+        closePool();
         expectNothingHeld();
-        MachineTest::TearDown();
+        PoolPerTest::TearDown();
     }
 
     static mac::NSStringRef string(std::u16string text) {
@@ -39,8 +35,6 @@ protected:
         return mac::stringByTrimmingCharactersInSet(string(std::move(text)),
                                                     mac::whitespaceAndNewlineCharacterSet());
     }
-
-    RunLoopTurn turn_;
 };
 
 TEST_F(FoundationValuesTest, TrimmingTakesEveryWhiteSpaceCharacterAndNothingElse) {
@@ -151,7 +145,7 @@ TEST_F(FoundationValuesTest, ResultsLiveUntilThePoolDrains) {
     source->release();
     EXPECT_EQ(text(lowered), u"3dconnexion");
     EXPECT_GT(sim::Ledger::instance().outstanding(sim::Kind::string), 0u);
-    turn_.end();
+    closePool();
     EXPECT_EQ(sim::Ledger::instance().outstanding(sim::Kind::string), 0u);
 }
 
