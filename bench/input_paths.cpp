@@ -1,8 +1,8 @@
 #include "bench/input_paths.h"
 
-#include "platform/sim/lifetime.h"
-#include "platform/sim/log_control.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/lifetime.h"
+#include "platform/sim/control/log.h"
+#include "platform/sim/control/window_server.h"
 #include "simulator/machine/process_start.h"
 
 namespace bench {

@@ -12,9 +12,9 @@
 #include "bench/bench_counters.h"
 #include "bench/simulated_desk.h"
 #include "engine/process_state.h"
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/lifetime.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/lifetime.h"
+#include "platform/sim/control/window_server.h"
 #include "simulator/machine/process_start.h"
 #include "tests/support/allocation_counter.h"
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/sim/io_registry.h"
-#include "platform/sim/lifetime.h"
+#include "platform/sim/control/io_registry.h"
+#include "platform/sim/control/lifetime.h"
 
 namespace bench {
 

@@ -4,7 +4,7 @@
 
 #include "agent/status_icon.h"
 #include "bench/bench_counters.h"
-#include "platform/sim/lifetime.h"
+#include "platform/sim/control/lifetime.h"
 #include "simulator/machine/process_start.h"
 #include "tests/support/allocation_counter.h"
 

@@ -54,9 +54,9 @@
 #include "device/cadmouse_rules.h"
 #include "device/recognition_reasons.h"
 #include "fuzz/byte_reader.h"
-#include "platform/sim/object.h"
-#include "platform/sim/property_values.h"
-#include "platform/sim/string.h"
+#include "platform/sim/control/object.h"
+#include "platform/sim/control/property_values.h"
+#include "platform/sim/control/string.h"
 
 namespace {
 

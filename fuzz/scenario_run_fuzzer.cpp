@@ -34,7 +34,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/defaults_file.h"
+#include "platform/sim/control/defaults_file.h"
 #include "simulator/machine/simulated_platform.h"
 #include "simulator/scenario/reader.h"
 #include "simulator/simulator_app.h"

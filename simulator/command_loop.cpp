@@ -5,7 +5,7 @@
 #include <optional>
 #include <variant>
 
-#include "host/noted_signals.h"
+#include "simulator/noted_signals.h"
 #include "simulator/real_time_wait.h"
 #include "simulator/scenario_runner.h"
 

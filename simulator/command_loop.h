@@ -20,7 +20,7 @@ struct LoopEnd {
     enum class How {
         finished,    // the commands ran to their end (on real time: and then the agent, if one ran)
         failed,      // an error stopped it, and has been reported
-        signalled,   // a signal sent from outside was noted (host/noted_signals.h)
+        signalled,   // a signal sent from outside was noted (noted_signals.h)
         agentEnded,  // real time: the agent's process, which is the simulator's, ended
     };
     How how = How::finished;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host/noted_signals.h"
+#include "simulator/noted_signals.h"
 
 namespace simulator {
 

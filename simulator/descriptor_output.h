@@ -6,7 +6,7 @@
 //
 // Here a write that fails is kept failed, with its errno, and nothing more
 // is written; a write that has to wait for room (a pipe nobody reads) gives
-// up, failing with EINTR, when a signal is noted (host/noted_signals.h),
+// up, failing with EINTR, when a signal is noted (noted_signals.h),
 // whichever thread it is on; and once a signal has been noted, nothing is
 // written that would have to wait for room, so that a run stopped by a
 // signal ends however its output is blocked.

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/noted_signals.h"
+#include "simulator/noted_signals.h"
 #include "simulator/scenario/lexer.h"
 
 namespace simulator {

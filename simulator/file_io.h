@@ -1,6 +1,6 @@
 // Reading a scenario file whole, for --check and --update, which keep it.
 // (A run streams it: scenario_stream.h. Replacing a file atomically:
-// host/atomic_file.h.)
+// platform/sim/control/atomic_file.h.)
 #pragma once
 
 #include <optional>

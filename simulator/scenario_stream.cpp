@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/noted_signals.h"
+#include "simulator/noted_signals.h"
 
 namespace simulator {
 

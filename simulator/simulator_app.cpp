@@ -4,9 +4,9 @@
 #include <system_error>
 #include <variant>
 
-#include "host/atomic_file.h"
-#include "host/defaults_file.h"
-#include "host/noted_signals.h"
+#include "platform/sim/control/atomic_file.h"
+#include "platform/sim/control/defaults_file.h"
+#include "simulator/noted_signals.h"
 #include "simulator/command_line.h"
 #include "simulator/command_loop.h"
 #include "simulator/descriptor_output.h"

@@ -21,7 +21,7 @@
 #include "engine/process_state.h"
 #include "engine/quartz_event_services.h"
 #include "engine/remap_filter.h"
-#include "tests/platform/contract_services.h"
+#include "tests/platform/contract/contract_services.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "agent/agent_main.h"
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/lifetime.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/lifetime.h"
 #include "simulator/machine/process_start.h"
 
 namespace simulator::machine {

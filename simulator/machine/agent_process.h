@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include "host/noted_signals.h"
+#include "simulator/noted_signals.h"
 
 namespace simulator::machine {
 

@@ -1,6 +1,6 @@
 #include "agent/agent_main.h"
 #include "agent/status_icon.h"
-#include "platform/sim/lifetime.h"
+#include "platform/sim/control/lifetime.h"
 #include "simulator/machine/process_start.h"
 #include "simulator/machine/process_variables.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sim/journal.h"
+#include "platform/sim/control/journal.h"
 #include "simulator/machine.h"
 #include "simulator/machine/agent_process.h"
 

@@ -4,8 +4,8 @@
 
 #include "agent/status_icon.h"
 #include "platform/core_foundation.h"
-#include "platform/sim/drawing_control.h"
-#include "platform/sim/lifetime.h"
+#include "platform/sim/control/drawing.h"
+#include "platform/sim/control/lifetime.h"
 #include "simulator/machine/process_start.h"
 #include "simulator/machine/simulated_machine.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/sim/shortest_decimal.h"
+#include "platform/sim/control/shortest_decimal.h"
 #include "simulator/scenario/text_escape.h"
 
 namespace simulator::machine {

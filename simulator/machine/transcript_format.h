@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/journal.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/journal.h"
+#include "platform/sim/control/window_server.h"
 
 namespace simulator::machine {
 

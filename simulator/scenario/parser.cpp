@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/defaults_file.h"
+#include "platform/sim/control/defaults_file.h"
 #include "simulator/scenario/number.h"
 #include "simulator/scenario/syntax_error.h"
 #include "simulator/scenario/text_escape.h"

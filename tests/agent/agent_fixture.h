@@ -15,8 +15,8 @@
 
 #include "agent/app_delegate.h"
 #include "engine/quartz_event_services.h"
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/journal.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/journal.h"
 
 namespace halvorin::testing {
 

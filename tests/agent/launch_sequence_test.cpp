@@ -2,7 +2,7 @@
 // status timer, the one trust prompt and the first reconciliation.
 #include "agent/agent_main.h"
 #include "engine/process_state.h"
-#include "platform/sim/run_loop.h"
+#include "platform/sim/control/run_loop.h"
 #include "tests/agent/agent_fixture.h"
 
 namespace halvorin::testing {

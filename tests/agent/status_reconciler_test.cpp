@@ -4,8 +4,8 @@
 #include "agent/status_icon.h"
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
-#include "platform/sim/faults.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/faults.h"
+#include "platform/sim/control/window_server.h"
 #include "tests/agent/agent_fixture.h"
 
 namespace halvorin::testing {

@@ -4,7 +4,7 @@
 
 #include "agent/agent_main.h"
 #include "engine/process_state.h"
-#include "platform/sim/run_loop.h"
+#include "platform/sim/control/run_loop.h"
 #include "tests/agent/agent_fixture.h"
 
 namespace halvorin::testing {

@@ -10,7 +10,7 @@
 
 #include "appicon/app_icon.h"
 #include "appicon/iconset.h"
-#include "platform/sim/faults.h"
+#include "platform/sim/control/faults.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/icon/icon_test_support.h"
 

@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/sim/property_values.h"
-#include "platform/sim/string.h"
+#include "platform/sim/control/property_values.h"
+#include "platform/sim/control/string.h"
 #include "tests/support/machine_fixture.h"
 
 namespace halvorin::testing {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "device/cadmouse_rules.h"
-#include "platform/sim/property_values.h"
-#include "platform/sim/string.h"
+#include "platform/sim/control/property_values.h"
+#include "platform/sim/control/string.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/test_devices.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/quartz_event_services.h"
 #include "platform/core_foundation.h"
-#include "platform/sim/journal.h"
+#include "platform/sim/control/journal.h"
 
 namespace halvorin::testing {
 

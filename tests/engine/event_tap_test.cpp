@@ -4,11 +4,11 @@
 
 #include "engine/held_button_release.h"
 #include "engine/process_state.h"
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/faults.h"
-#include "platform/sim/log_control.h"
-#include "platform/sim/run_loop.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/faults.h"
+#include "platform/sim/control/log.h"
+#include "platform/sim/control/run_loop.h"
+#include "platform/sim/control/window_server.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/fake_classifier.h"
 

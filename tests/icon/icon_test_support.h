@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "agent/status_icon.h"
-#include "platform/sim/drawing_control.h"
-#include "platform/sim/lifetime.h"
-#include "platform/sim/object.h"
+#include "platform/sim/control/drawing.h"
+#include "platform/sim/control/lifetime.h"
+#include "platform/sim/control/object.h"
 #include "simulator/machine/process_start.h"
 #include "tests/support/pixel_probe.h"
 #include "tests/support/pool_per_test.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/faults.h"
+#include "platform/sim/control/faults.h"
 #include "tests/icon/icon_test_support.h"
 
 namespace halvorin::testing {

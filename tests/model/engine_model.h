@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/sim/journal.h"
+#include "platform/sim/control/journal.h"
 
 namespace halvorin::testing {
 

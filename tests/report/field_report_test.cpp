@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/faults.h"
-#include "platform/sim/io_registry.h"
-#include "platform/sim/property_values.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/faults.h"
+#include "platform/sim/control/io_registry.h"
+#include "platform/sim/control/property_values.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/test_devices.h"
 

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sim/faults.h"
-#include "platform/sim/io_registry.h"
-#include "platform/sim/journal.h"
-#include "platform/sim/run_loop.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/faults.h"
+#include "platform/sim/control/io_registry.h"
+#include "platform/sim/control/journal.h"
+#include "platform/sim/control/run_loop.h"
+#include "platform/sim/control/window_server.h"
 #include "report/field_report.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/test_devices.h"

@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/sim/io_registry.h"
+#include "platform/sim/control/io_registry.h"
 #include "report/field_report.h"
 #include "report/listening.h"
 #include "simulator/command_loop.h"

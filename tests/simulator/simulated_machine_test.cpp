@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "agent/agent_main.h"
-#include "platform/sim/journal.h"
-#include "platform/sim/run_loop.h"
+#include "platform/sim/control/journal.h"
+#include "platform/sim/control/run_loop.h"
 #include "simulator/machine/simulated_machine.h"
 
 namespace halvorin::testing {
