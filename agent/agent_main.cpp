@@ -16,10 +16,8 @@ extern "C" void handleTerminationSignal(int /*signalNumber*/) {
     terminationRequested.store(1);
 }
 
-int main() {
-    mac::AutoreleasePool pool;
-
-    mappingLog = mac::os_log_create(kBundleIdentifier, "mapping");
+std::unique_ptr<AppDelegate> launch() {
+    openMappingLog(kBundleIdentifier);
 
     std::signal(SIGTERM, handleTerminationSignal);
     std::signal(SIGINT, handleTerminationSignal);
@@ -28,13 +26,18 @@ int main() {
     // An accessory application: no Dock icon, no window, only the status item.
     mac::setActivationPolicy(app, mac::NSApplicationActivationPolicyAccessory);
 
-    // The application does not own its delegate; this frame does, for as
-    // long as the run loop runs.
+    // The application does not own its delegate; the caller does.
     auto delegate = std::make_unique<AppDelegate>();
     mac::setDelegate(app, delegate.get());
+    return delegate;
+}
 
+int main() {
+    mac::AutoreleasePool pool;
+    // Kept by this frame for as long as the run loop runs.
+    std::unique_ptr<AppDelegate> delegate = launch();
     // The process normally ends inside the loop, through terminate.
-    mac::run(app);
+    mac::run(mac::NSApp());
     delegate.reset();
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace halvorin {
 
@@ -16,9 +17,17 @@ static_assert(std::atomic<std::int32_t>::is_always_lock_free,
 // any moment of the main thread's work.
 extern "C" void handleTerminationSignal(int signalNumber);
 
-// The agent's entry point: log, signal handlers, accessory application,
-// delegate, main loop. The platform's real `main` calls it. Returns 0 if the
-// run loop ever returns.
+class AppDelegate;
+
+// The entry point's steps before its main loop: the log, the signal
+// handlers, the accessory application and its delegate. The caller owns the
+// delegate for as long as the application runs; the delegate's own launch
+// sequence follows when the main loop starts. Harnesses that drive the
+// delegate between the steps of the world start the agent with this too.
+std::unique_ptr<AppDelegate> launch();
+
+// The agent's entry point: launch, then the main loop. The platform's real
+// `main` calls it. Returns 0 if the run loop ever returns.
 int main();
 
 // The bundle identifier, which is also the log's subsystem.

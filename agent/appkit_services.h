@@ -1,5 +1,6 @@
-// What the menu-bar agent needs of AppKit, Foundation and the Accessibility
-// trust functions. Every call is made on the main thread.
+// What the menu-bar agent needs of AppKit and Foundation, with the
+// Accessibility trust functions (platform/accessibility.h). Every call is
+// made on the main thread.
 //
 // Objective-C messages appear as free functions named after their selector,
 // the receiver first. Class methods take no receiver. Results follow the
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/accessibility.h"
 #include "platform/core_foundation.h"
 
 namespace mac {
@@ -140,16 +142,13 @@ void setBool(NSUserDefaultsRef defaults, bool value, NSStringRef key);
 
 NSStringRef stringByAppendingString(NSStringRef string, NSStringRef other);
 
-// --- Accessibility trust ------------------------------------------------------
+// --- The trust prompt's options ------------------------------------------------
+// (The trust functions themselves are platform/accessibility.h.)
 
-extern const NSStringRef kAXTrustedCheckOptionPrompt;
 extern const CFTypeRef kCFBooleanTrue;
 
 CFDictionaryRef dictionaryWithObjects(const CFTypeRef* objects, const NSStringRef* keys,
                                       NSUInteger count);
-bool AXIsProcessTrusted();
-// When untrusted and the options ask for it, the system asks the user.
-bool AXIsProcessTrustedWithOptions(CFDictionaryRef options);
 
 // --- Images and drawing -------------------------------------------------------
 

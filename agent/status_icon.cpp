@@ -29,8 +29,8 @@ mac::NSImageRef configuredSymbol(mac::NSStringRef name,
 // be made. Everything the build obtains for itself is autoreleased and goes
 // with the caller's pool; the handler and the cache keep their own.
 void buildStatusIcon(bool tapActive) {
-    static const mac::NSStringRef outlineName = mac::constantString("computermouse");
-    static const mac::NSStringRef filledName = mac::constantString("computermouse.fill");
+    static const mac::NSStringRef outlineName = mac::constantString(kOutlineMouseSymbol);
+    static const mac::NSStringRef filledName = mac::constantString(kFilledMouseSymbol);
     static const mac::NSStringRef description = mac::constantString("Three-button CadMouse");
 
     mac::NSImageSymbolConfigurationRef configuration =

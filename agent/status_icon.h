@@ -8,6 +8,12 @@
 
 namespace halvorin {
 
+// The system symbols the picture is drawn from: the mouse's outline, and the
+// solid mouse, of which only the right button is drawn, while the tap is
+// active.
+inline constexpr const char* kOutlineMouseSymbol = "computermouse";
+inline constexpr const char* kFilledMouseSymbol = "computermouse.fill";
+
 // Two slots, indexed by tap-active; each filled at its first request and kept
 // for the life of the process.
 extern std::array<mac::NSImageRef, 2> statusIconCache;

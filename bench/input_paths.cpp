@@ -1,8 +1,8 @@
 #include "bench/input_paths.h"
 
-#include "platform/sim/lifetime.h"
-#include "platform/sim/log_control.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/lifetime.h"
+#include "platform/sim/control/log.h"
+#include "platform/sim/control/window_server.h"
 #include "simulator/machine/process_start.h"
 
 namespace bench {
@@ -17,6 +17,7 @@ std::optional<Path> pathNamed(std::string_view name) {
 }
 
 InputPathRig::InputPathRig(Path path) : path_(path), senders_(setUpDesk()) {
+    simulator::machine::startEngineProcess();
     std::uint64_t sender = senders_.cadMouse;
     switch (path) {
     case Path::dragFromHolder:
@@ -61,7 +62,7 @@ InputPathRig::~InputPathRig() {
     // The whole machine goes, the run loop's registration of the tap's
     // source with it, so that no later rig finds a stale one.
     sim::bootMachine();
-    simulator::machine::resetEngineProcessState();
+    simulator::machine::startEngineProcess();
 }
 
 bool InputPathRig::didItsWork() const {

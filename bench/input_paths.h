@@ -12,7 +12,7 @@
 #include "bench/simulated_desk.h"
 #include "engine/process_state.h"
 #include "engine/remap_filter.h"
-#include "platform/sim/quartz_event.h"
+#include "platform/sim/control/quartz_event.h"
 
 namespace bench {
 

@@ -3,17 +3,18 @@
 // holding the converted button, which costs a classifier lookup per tick.
 #include <benchmark/benchmark.h>
 
+#include <csignal>
 #include <memory>
 
+#include "agent/agent_main.h"
 #include "agent/app_delegate.h"
 #include "agent/status_icon.h"
 #include "bench/bench_counters.h"
 #include "bench/simulated_desk.h"
 #include "engine/process_state.h"
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/lifetime.h"
-#include "platform/sim/run_loop.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/lifetime.h"
+#include "platform/sim/control/window_server.h"
 #include "simulator/machine/process_start.h"
 #include "tests/support/allocation_counter.h"
 
@@ -25,17 +26,25 @@ namespace {
 class LaunchedAgent {
 public:
     LaunchedAgent() : senders_(setUpDesk()) {
+        simulator::machine::startAgentProcess();
         sim::setTrusted(true);
-        mac::NSApplicationRef app = mac::sharedApplication();
-        mac::setActivationPolicy(app, mac::NSApplicationActivationPolicyAccessory);
-        delegate_ = std::make_unique<halvorin::AppDelegate>();
-        mac::setDelegate(app, delegate_.get());
-        sim::RunLoop::callout([this] { delegate_->applicationDidFinishLaunching(nullptr); });
+        delegate_ = halvorin::launch();
+        // The main loop's start, without the loop: with no driver on the
+        // machine, `run` stops once the launch sequence has run.
+        sim::setMainLoopDriver({});
+        try {
+            mac::run(mac::NSApp());
+        } catch (const sim::MachineStopped&) {
+        }
     }
     ~LaunchedAgent() {
         delegate_.reset();
         sim::bootMachine();
-        simulator::machine::resetAgentProcessState();
+        simulator::machine::startAgentProcess();
+        // The launch put the agent's termination handlers in place; the
+        // benchmark program's own come back.
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
     }
     LaunchedAgent(const LaunchedAgent&) = delete;
     LaunchedAgent& operator=(const LaunchedAgent&) = delete;

@@ -4,10 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "agent/agent_main.h"
-#include "engine/process_state.h"
-#include "platform/sim/io_registry.h"
-#include "platform/sim/lifetime.h"
+#include "platform/sim/control/io_registry.h"
+#include "platform/sim/control/lifetime.h"
 
 namespace bench {
 
@@ -86,8 +84,6 @@ DeskSenders setUpDesk() {
     senders.cadMouse = plug(2, usbHidDevice("3Dconnexion", "CadMouse", 9583, 50739));
     senders.distantCadMouse = plug(11, usbHidDevice("3Dconnexion", "CadMouse", 9583, 50739));
     senders.otherMaker = plug(2, usbHidDevice("Logitech", "USB Receiver", 1133, 50475));
-
-    halvorin::mappingLog = mac::os_log_create(halvorin::kBundleIdentifier, "mapping");
     return senders;
 }
 

@@ -14,9 +14,9 @@ struct DeskSenders {
     std::uint64_t otherMaker;       // a Logitech mouse, 2 steps
 };
 
-// Boots a fresh machine, plugs the devices in and creates the "mapping" log
-// handle, as the agent's entry point does. Informational logging stays on,
-// as on a machine nobody has configured.
+// Boots a fresh machine and plugs the devices in. Informational logging
+// stays on, as on a machine nobody has configured. The process that runs on
+// it is the caller's to start (simulator/machine/process_start.h).
 DeskSenders setUpDesk();
 
 }  // namespace bench

@@ -1,7 +1,8 @@
 // halvorin-sim over long runs: the peak memory of the simulator's process
-// after N cycles of a user's work, on virtual time and on real time, for a
-// few N. A run of any length should need no more than a short one: nothing
-// the simulator keeps may grow with the run.
+// after N cycles of a user's work, on virtual time and on real time, and
+// after N cycles of plugging a device in and unplugging it, for a few N. A
+// run of any length should need no more than a short one: nothing the
+// simulator keeps may grow with the run.
 //
 //   halvorin_soak [CYCLES...]        (default: 10000 1000000)
 //
@@ -15,12 +16,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -34,7 +38,16 @@ namespace {
 #endif
 constexpr const char* kSimulator = HALVORIN_SIM_PATH;
 
-constexpr const char* kSetup =
+// What a run does: its setup once, then its cycle over and over.
+struct Workload {
+    const char* name;
+    bool realTime;
+    const char* setup;
+    std::string (*cycle)(long number, bool realTime);
+    long commandsPerCycle;
+};
+
+constexpr const char* kWorkSetup =
     "device cad Manufacturer=\"3Dconnexion\" Product=\"CadMouse\" Transport=\"USB\" PrimaryUsagePage=1 "
     "PrimaryUsage=2\n"
     "device pad Manufacturer=\"Apple\" Product=\"Magic Trackpad\" Transport=\"Bluetooth\" PrimaryUsagePage=13 "
@@ -42,12 +55,12 @@ constexpr const char* kSetup =
     "trust on\n"
     "launch\n";
 
-// One cycle: the cursor moves, a CadMouse press is dragged and released (a
-// middle click for the applications), a trackpad clicks (passed through),
-// the user switches remapping off and on (two writes of the defaults, the tap
-// removed and made again), a second passes (on virtual time: a tick of the
-// status timer), and the status item is looked at.
-std::string cycle(long number, bool realTime) {
+// One cycle of work: the cursor moves, a CadMouse press is dragged and
+// released (a middle click for the applications), a trackpad clicks (passed
+// through), the user switches remapping off and on (two writes of the
+// defaults, the tap removed and made again), a second passes (on virtual
+// time: a tick of the status timer), and the status item is looked at.
+std::string workCycle(long number, bool realTime) {
     std::string text = "cursor " + std::to_string(number % 1000) + " " + std::to_string(number % 777) + ".5\n";
     text += "down cad\ndrag cad\nup cad\ndown pad\nup pad\nmenu toggle\nmenu toggle\n";
     if (!realTime) text += "wait 1\n";
@@ -55,7 +68,23 @@ std::string cycle(long number, bool realTime) {
     return text;
 }
 
-constexpr long kCommandsPerCycle = 10;
+constexpr const char* kPlugSetup = "trust on\nlaunch\n";
+
+// One cycle of plugging: a CadMouse is plugged in, clicked (the agent walks
+// its chain and copies its properties) and unplugged; then a device with the
+// deepest chain there is, 66 registry entries, is plugged in and unplugged.
+// Every plug takes fresh registry IDs, which the simulator must not keep.
+std::string plugCycle(long /*number*/, bool /*realTime*/) {
+    return "device cad Manufacturer=\"3Dconnexion\" Product=\"CadMouse\" Transport=\"USB\" PrimaryUsagePage=1 "
+           "PrimaryUsage=2\n"
+           "down cad\nup cad\nunplug cad\ndevice deep depth=64\nunplug deep\n";
+}
+
+const Workload kWorkloads[] = {
+    {"work", false, kWorkSetup, workCycle, 10},
+    {"work", true, kWorkSetup, workCycle, 9},
+    {"plug", false, kPlugSetup, plugCycle, 6},
+};
 
 bool writeAll(int descriptor, const std::string& text) {
     std::size_t done = 0;
@@ -69,7 +98,7 @@ bool writeAll(int descriptor, const std::string& text) {
 }
 
 struct Run {
-    bool realTime = false;
+    const Workload* workload = nullptr;
     long cycles = 0;
     pid_t pid = -1;
     std::thread writer;
@@ -94,7 +123,7 @@ bool start(Run& run) {
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     std::vector<std::string> words = {kSimulator};
-    if (run.realTime) words.push_back("--realtime");
+    if (run.workload->realTime) words.push_back("--realtime");
     words.push_back("-");
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -109,9 +138,9 @@ bool start(Run& run) {
         return false;
     }
     run.writer = std::thread([&run, descriptor = input[1]] {
-        std::string text = kSetup;
+        std::string text = run.workload->setup;
         for (long number = 0; number < run.cycles; ++number) {
-            text += cycle(number, run.realTime);
+            text += run.workload->cycle(number, run.workload->realTime);
             if (text.size() >= 1 << 16) {
                 if (!writeAll(descriptor, text)) break;
                 text.clear();
@@ -134,17 +163,33 @@ bool start(Run& run) {
     return true;
 }
 
-void finish(Run& run) {
-    struct rusage usage {};
-    ::wait4(run.pid, &run.status, 0, &usage);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.started).count();
-    run.writer.join();
-    run.reader.join();
+// Waits for every run's process, in the order they end, so that each run's
+// time is its own and not that of a longer one waited for before it.
+void finishAll(std::vector<Run>& runs) {
+    for (std::size_t left = runs.size(); left > 0;) {
+        int status = 0;
+        struct rusage usage {};
+        const pid_t pid = ::wait4(-1, &status, 0, &usage);
+        if (pid < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (Run& run : runs) {
+            if (run.pid != pid) continue;
+            run.status = status;
+            run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.started).count();
 #ifdef __APPLE__
-    run.peakBytes = usage.ru_maxrss;  // bytes on macOS
+            run.peakBytes = usage.ru_maxrss;  // bytes on macOS
 #else
-    run.peakBytes = usage.ru_maxrss * 1024L;  // KiB on Linux
+            run.peakBytes = usage.ru_maxrss * 1024L;  // KiB on Linux
 #endif
+            --left;
+        }
+    }
+    for (Run& run : runs) {
+        run.writer.join();
+        run.reader.join();
+    }
 }
 
 }  // namespace
@@ -163,21 +208,27 @@ int main(int argc, char** argv) {
     if (sizes.empty()) sizes = {10'000, 1'000'000};
 
     // Side by side: each figure is one process's own.
-    std::vector<Run> runs(2 * sizes.size());
+    constexpr std::size_t kPerSize = std::size(kWorkloads);
+    std::vector<Run> runs(kPerSize * sizes.size());
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        runs[i].realTime = i % 2 == 1;
-        runs[i].cycles = sizes[i / 2];
+        runs[i].workload = &kWorkloads[i % kPerSize];
+        runs[i].cycles = sizes[i / kPerSize];
         if (!start(runs[i])) return 2;
     }
     int failed = 0;
-    std::printf("%-14s %10s %12s %12s %9s %14s\n", "mode", "cycles", "commands", "lines", "seconds", "peak RSS (MiB)");
+    std::printf("%-6s %-14s %10s %12s %12s %9s %14s\n", "cycle", "mode", "cycles", "commands", "lines", "seconds",
+                "peak RSS (MiB)");
+    finishAll(runs);
     for (Run& run : runs) {
-        finish(run);
         const bool ok = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
         failed += ok ? 0 : 1;
-        std::printf("%-14s %10ld %12ld %12ld %9.1f %14.1f%s\n", run.realTime ? "real time" : "virtual time",
-                    run.cycles, run.cycles * (kCommandsPerCycle - (run.realTime ? 1 : 0)) + 5, run.lines,
-                    run.seconds, static_cast<double>(run.peakBytes) / (1 << 20), ok ? "" : "  (did not end with 0)");
+        const Workload& workload = *run.workload;
+        const std::string_view setup = workload.setup;
+        const long setupCommands = static_cast<long>(std::count(setup.begin(), setup.end(), '\n'));
+        std::printf("%-6s %-14s %10ld %12ld %12ld %9.1f %14.1f%s\n", workload.name,
+                    workload.realTime ? "real time" : "virtual time", run.cycles,
+                    run.cycles * workload.commandsPerCycle + setupCommands + 1, run.lines, run.seconds,
+                    static_cast<double>(run.peakBytes) / (1 << 20), ok ? "" : "  (did not end with 0)");
     }
     return failed == 0 ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 
 #include "agent/status_icon.h"
 #include "bench/bench_counters.h"
-#include "platform/sim/lifetime.h"
+#include "platform/sim/control/lifetime.h"
 #include "simulator/machine/process_start.h"
 #include "tests/support/allocation_counter.h"
 
@@ -26,7 +26,7 @@ void cachedStatusIcon(benchmark::State& state) {
     reportAllocations(state, halvorin::testing::allocationsSoFar() - allocationsBefore);
 
     sim::bootMachine();
-    simulator::machine::resetAgentProcessState();
+    simulator::machine::startAgentProcess();
 }
 BENCHMARK(cachedStatusIcon)->Name("statusIconForState/cached");
 

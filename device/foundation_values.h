@@ -15,6 +15,10 @@ struct NSNumberObject;
 using NSNumberRef = const NSNumberObject*;
 struct NSCharacterSetObject;
 using NSCharacterSetRef = const NSCharacterSetObject*;
+struct CFDataObject;
+using CFDataRef = const CFDataObject*;
+using CFTypeID = unsigned long;
+using unichar = std::uint16_t;
 
 // The value stored under `key`, borrowed from the dictionary, or null.
 NSObjectRef objectForKey(CFDictionaryRef dictionary, NSStringRef key);
@@ -28,8 +32,22 @@ bool isFloatingPoint(NSNumberRef number);
 long long longLongValue(NSNumberRef number);
 double doubleValue(NSNumberRef number);
 
-// Unicode White_Space: the C0 spaces and line breaks, U+0085, U+00A0 and the
-// other space separators, U+2028 and U+2029.
+// Which of Core Foundation's types a value is, for telling apart what the
+// kind tests above group together: a boolean (kCFBooleanTrue, an NSNumber
+// too) from a number that counts, data from arrays and dictionaries.
+CFTypeID CFGetTypeID(CFTypeRef value);
+CFTypeID CFBooleanGetTypeID();
+CFTypeID CFDataGetTypeID();
+CFTypeID CFArrayGetTypeID();
+CFTypeID CFDictionaryGetTypeID();
+
+// A data value's bytes, borrowed from it.
+CFIndex CFDataGetLength(CFDataRef data);
+const std::uint8_t* CFDataGetBytePtr(CFDataRef data);
+
+// The platform's white-space-and-newline set: tab, U+000A to U+000D, space,
+// U+0085, U+00A0, U+1680, U+2000 to U+200B (zero width space included),
+// U+2028, U+2029, U+202F, U+205F and U+3000.
 NSCharacterSetRef whitespaceAndNewlineCharacterSet();
 NSStringRef stringByTrimmingCharactersInSet(NSStringRef string, NSCharacterSetRef set);
 // Unicode default lowercase mapping, tailored to no locale.
@@ -41,5 +59,8 @@ bool hasPrefix(NSStringRef string, NSStringRef prefix);
 // Lengths and indices count UTF-16 code units, as the platform's strings do.
 NSUInteger length(NSStringRef string);
 NSStringRef substringFromIndex(NSStringRef string, NSUInteger index);
+// The code unit at `index`, which must be below the length: a character
+// outside the Basic Multilingual Plane is two of them, a surrogate pair.
+unichar characterAtIndex(NSStringRef string, NSUInteger index);
 
 }  // namespace mac

@@ -4,12 +4,6 @@
 
 namespace halvorin {
 
-namespace {
-// The sender's own entry and its nearest 11 ancestors are tested: a HID
-// device further up belongs to something else.
-constexpr int kMaxParentSteps = 11;
-}  // namespace
-
 mac::CFDictionaryRef copySenderDeviceProperties(std::uint64_t senderID) {
     // The lookup consumes the matching dictionary.
     mac::io_registry_entry_t entry =
@@ -19,7 +13,7 @@ mac::CFDictionaryRef copySenderDeviceProperties(std::uint64_t senderID) {
     }
 
     for (int steps = 0; !mac::IOObjectConformsTo(entry, "IOHIDDevice"); ++steps) {
-        if (steps == kMaxParentSteps) {
+        if (steps == kSenderLookupMaxSteps) {
             mac::IOObjectRelease(entry);
             return nullptr;
         }

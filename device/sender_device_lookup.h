@@ -8,6 +8,10 @@
 
 namespace halvorin {
 
+// The sender's own entry and its nearest 11 ancestors are tested: a HID
+// device further up belongs to something else.
+inline constexpr int kSenderLookupMaxSteps = 11;
+
 // The properties of the IOHIDDevice at or above the sender's own registry
 // entry (at most 11 parent steps up the IOService plane), or null. The caller
 // owns the dictionary. Every registry entry obtained on the way has been

@@ -20,4 +20,9 @@ extern mac::CFMachPortRef eventTap;
 // The "mapping" category of the agent's log, created once by the entry point.
 extern mac::os_log_t mappingLog;
 
+// Makes mappingLog under `subsystem`, the agent's bundle identifier: what
+// the entry point does first, and what a harness of the engine alone does in
+// its stead.
+void openMappingLog(const char* subsystem);
+
 }  // namespace halvorin

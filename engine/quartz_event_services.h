@@ -47,6 +47,8 @@ inline constexpr CGEventTapLocation kCGHIDEventTap = 0;
 inline constexpr CGEventTapLocation kCGSessionEventTap = 1;
 inline constexpr CGEventTapPlacement kCGHeadInsertEventTap = 0;
 inline constexpr CGEventTapOptions kCGEventTapOptionDefault = 0;
+// A passive tap: it sees events and cannot change or drop them.
+inline constexpr CGEventTapOptions kCGEventTapOptionListenOnly = 1;
 
 // Event types.
 inline constexpr CGEventType kCGEventRightMouseDown = 3;
@@ -72,7 +74,7 @@ constexpr CGEventMask CGEventMaskBit(CGEventType type) { return CGEventMask{1} <
 using CGEventTapCallBack = CGEventRef (*)(CGEventTapProxy proxy, CGEventType type,
                                           CGEventRef event, void* userInfo);
 
-// The tap, enabled from its creation, or null.
+// The tap, enabled from its creation, or null (always for a null callback).
 CFMachPortRef CGEventTapCreate(CGEventTapLocation location, CGEventTapPlacement placement,
                                CGEventTapOptions options, CGEventMask eventsOfInterest,
                                CGEventTapCallBack callback, void* userInfo);
@@ -87,6 +89,18 @@ extern const CFRunLoopMode kCFRunLoopCommonModes;
 void CFRunLoopAddSource(CFRunLoopRef runLoop, CFRunLoopSourceRef source, CFRunLoopMode mode);
 // No further callbacks; the port's sources leave every run loop.
 void CFMachPortInvalidate(CFMachPortRef port);
+
+extern const CFRunLoopMode kCFRunLoopDefaultMode;
+using CFTimeInterval = double;
+using CFRunLoopRunResult = std::int32_t;
+inline constexpr CFRunLoopRunResult kCFRunLoopRunFinished = 1;
+inline constexpr CFRunLoopRunResult kCFRunLoopRunStopped = 2;
+inline constexpr CFRunLoopRunResult kCFRunLoopRunTimedOut = 3;
+inline constexpr CFRunLoopRunResult kCFRunLoopRunHandledSource = 4;
+// Runs the current thread's run loop in that mode for that long, serving
+// its sources and timers; with nothing to serve it returns at once
+// (kCFRunLoopRunFinished).
+CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds, bool returnAfterSourceHandled);
 
 CGEventType CGEventGetType(CGEventRef event);
 void CGEventSetType(CGEventRef event, CGEventType type);

@@ -3,6 +3,7 @@
 #include "device/cadmouse_classifier.h"
 #include "engine/held_button_release.h"
 #include "engine/process_state.h"
+#include "platform/accessibility.h"
 
 namespace halvorin {
 
@@ -15,9 +16,13 @@ mac::CGEventRef remapTapCallback(mac::CGEventTapProxy /*proxy*/, mac::CGEventTyp
     if (type >= mac::kCGEventTapDisabledByTimeout) {
         // Whatever the reason, the filter will not see the holder's release.
         releaseHeldMiddleButton();
-        if (type == mac::kCGEventTapDisabledByTimeout) {
-            // A slow answer is transient; a disable by user input is the
-            // user's (or the system's) decision and is left standing.
+        // A slow answer is transient, so the tap comes back at once, but only
+        // for a process that is still trusted: the system holds up all input
+        // while a tap that lost its trust times out, and turning such a tap
+        // back on would stall input again and again. Left disabled, it is
+        // removed by the next reconciliation. A disable by user input is the
+        // user's (or the system's) decision and is left standing.
+        if (type == mac::kCGEventTapDisabledByTimeout && mac::AXIsProcessTrusted()) {
             mac::CGEventTapEnable(eventTap, true);
         }
         return event;

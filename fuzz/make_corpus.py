@@ -26,7 +26,7 @@ UTF8, UTF16, INTEGER, FLOATING, BOOLEAN, DATA, ARRAY, DICTIONARY = range(8)
 # Fragment, space and letter indices, as in the target's tables.
 F_MAKER, F_MAKER_PREFIX, F_MAKER_SPACED, F_CADMOUSE, F_CADMOUSE_SPACE, F_CADMOUSEX = range(6)
 F_PRO, F_WIRELESS, F_USB, F_BLUETOOTH, F_LOW_ENERGY, F_SPACE = 6, 7, 9, 10, 11, 15
-S_NEL, S_NBSP, S_IDEOGRAPHIC, S_ZWSP = 6, 7, 24, 28
+S_NEL, S_NBSP, S_IDEOGRAPHIC, S_ZWSP, S_ZWNJ = 6, 7, 24, 25, 29
 L_DOTTED_I, L_KELVIN = 0, 3
 I_ONE, I_TWO, I_TWO_TO_32_PLUS_1 = 1, 2, 7
 D_ONE_AND_A_HALF, D_ALMOST_THREE, D_NAN, D_INFINITY = 2, 3, 9, 11
@@ -78,6 +78,9 @@ write(rules, "white-space-and-capitals", base_case(
     manufacturer=text(UTF8, space(S_NEL), fragment(F_MAKER, 1), space(S_NBSP)),
     product=text(UTF8, space(S_IDEOGRAPHIC), fragment(F_CADMOUSE, 2), space(S_ZWSP)),
     page=floating(D_ONE_AND_A_HALF), usage=floating(D_ALMOST_THREE)))
+write(rules, "zero-width-non-joiner", base_case(
+    manufacturer=text(UTF8, space(S_ZWSP), fragment(F_MAKER)),
+    product=text(UTF8, fragment(F_CADMOUSE), space(S_ZWNJ))))
 write(rules, "near-misses", base_case(
     manufacturer=text(UTF8, fragment(F_MAKER_SPACED)),
     product=text(UTF8, fragment(F_CADMOUSEX), letter(L_DOTTED_I), letter(L_KELVIN)),
@@ -91,7 +94,7 @@ write(rules, "ill-formed-and-nested", base_case(
     [USAGE, DICTIONARY, 1, USAGE, INTEGER, I_TWO] + [USAGE_PAGE] + floating(D_INFINITY))
 
 # ---- remap_filter_fuzzer --------------------------------------------------
-PRESS, DRAG, RELEASE, UNPLUG, PLUG, TIMEOUT, USER_INPUT, RECONCILE, TERMINATE, FAULT, CURSOR, MODE = range(12)
+PRESS, DRAG, RELEASE, UNPLUG, PLUG, TIMEOUT, USER_INPUT, RECONCILE, TERMINATE, FAULT, CURSOR, MODE, TRUST = range(13)
 A, B, TRACKPAD, OTHER_MOUSE, NO_SENDER, UNKNOWN_SENDER = range(6)
 BUTTON_2, BUTTON_0 = 2 << 3, 3 << 3
 OTHER_PROCESS, AGENT_PROCESS = 2 << 5, 3 << 5
@@ -118,6 +121,12 @@ write(remap, "holder-unplugged-and-back-as-another-device",
 write(remap, "faults-on-the-release",
       [FAULT, MOUSE_EVENT | ON, PRESS, A, TIMEOUT, FAULT, MOUSE_EVENT, FAULT, CURRENT_EVENT | ON,
        CURSOR, 50, 60, 2, PRESS, A, TERMINATE, RECONCILE, 1, PRESS, B, RECONCILE, 0])
+# Trust revoked while held: the timeout releases and leaves the tap off, the
+# reconciler removes it; trust back before the reconciler ran: the tap stays
+# installed and off until it is removed and made again.
+write(remap, "timeout-after-trust-revoked",
+      [PRESS, A, TRUST, 0, TIMEOUT, DRAG, A, RELEASE, A, RECONCILE, 0, TRUST, 1, RECONCILE, 1,
+       PRESS, A, TRUST, 0, TIMEOUT, TRUST, 1, RECONCILE, 1, PRESS, A, RECONCILE, 0, RECONCILE, 1] + click(A))
 write(remap, "gate-and-menu-mode",
       [PRESS, A | BUTTON_2, PRESS, A | OTHER_PROCESS, PRESS, A | AGENT_PROCESS, PRESS, NO_SENDER,
        PRESS, UNKNOWN_SENDER, PRESS, A | BUTTON_0, MODE, 1, PRESS, A, DRAG, A | OTHER_PROCESS,
@@ -147,6 +156,18 @@ write(reader, "values.scenario",
       b"device deep depth=64 Product=\"\\u{1F5B1}\\n\"\r\n"
       b"unplug odd # gone\r\n"
       b"down sender=0 button=2 pid=1234\r\n")
+# What the printer must write back so that it reads the same: the options'
+# own words as quoted keys, fractions that are whole or zero with a sign,
+# numbers in hexadecimal, waits to the nanosecond, rows by number.
+write(reader, "printed-edges.scenario",
+      b'device m "sender"=1 "depth"=2 depth=0 Whole=3.0 NegZero=-0.0 Zero=-0 Tiny=0.000000000000000000001\n'
+      b"cursor -0.0 0x10 flags=0x0\n"
+      b"wait 0.0000000015\n"
+      b"wait 999999.999999999\n"
+      b"menu 0x3\n"
+      b"menu 18446744073709551615\n"
+      b"quit\n"
+      b"up m button=1 pid=0\n")
 write(reader, "agent.scenario", b"""defaults remappingDisabled=absent
 log info off
 fail tap-create on
@@ -206,4 +227,15 @@ device cad
 down cad
 signal TERM
 wait 2
+""")
+# A report of odd devices, with no agent and beside one; and its replay.
+write(run, "report.scenario", b"""device pro Manufacturer="3Dconnexion" Product="3Dconnexion CadMouse Pro" Transport="USB" PrimaryUsagePage=1 PrimaryUsage=2 SerialNumber="SN1"
+device text Manufacturer="3Dconnexion" Product=data:4361644D6F757365 PrimaryUsagePage="1" PrimaryUsage=2.5 depth=0
+device far Manufacturer="3Dconnexion" Product="CadMouse\\u{200B}" Transport="Bluetooth" PrimaryUsagePage=1 PrimaryUsage=2 depth=64
+device none depth=none Manufacturer="3Dconnexion"
+report
+trust on
+launch
+down pro
+report
 """)

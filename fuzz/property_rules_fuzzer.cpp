@@ -8,6 +8,9 @@
 // - the answer equals that of the reference decision below, written from the
 //   rules' plain description with ICU alone and none of the sim's string
 //   code;
+// - the reasons' form of the rules agrees: no reason exactly when the rules
+//   accept, and otherwise the first rule the reference finds failing, in
+//   words of printable ASCII on one line;
 // - the same dictionary gets the same answer twice, and is left as it was
 //   (same values, same reference counts);
 // - once the call's autorelease pool is drained and the dictionary released,
@@ -33,7 +36,6 @@
 //   array   := N (N & 3) UTF-8 strings
 //   dictionary := N (N & 3) entries, one level deep (no arrays or
 //              dictionaries inside: those kinds become data)
-#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -50,10 +52,11 @@
 #include <vector>
 
 #include "device/cadmouse_rules.h"
+#include "device/recognition_reasons.h"
 #include "fuzz/byte_reader.h"
-#include "platform/sim/object.h"
-#include "platform/sim/property_values.h"
-#include "platform/sim/string.h"
+#include "platform/sim/control/object.h"
+#include "platform/sim/control/property_values.h"
+#include "platform/sim/control/string.h"
 
 namespace {
 
@@ -74,14 +77,14 @@ const std::u32string_view kFragments[] = {
     U" ",           U"  ",           U"Logitech",     U"SPI",      U"BluetoothLowEnergy",
 };
 
-// Unicode's White_Space set, and characters that look like white space or
-// are treated as such elsewhere but are not in that set.
+// The platform's white-space-and-newline set, and characters that look like
+// white space or are treated as such elsewhere but are not in that set.
 const char32_t kSpaces[] = {
     0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x0020, 0x0085, 0x00A0, 0x1680, 0x2000, 0x2001,
     0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028, 0x2029,
-    0x202F, 0x205F, 0x3000,
-    // Not White_Space:
-    0x001C, 0x001F, 0x180E, 0x200B, 0x200C, 0x2060, 0xFEFF, 0x00AD, 0x0000,
+    0x202F, 0x205F, 0x3000, 0x200B,
+    // Not in the set:
+    0x001C, 0x001F, 0x180E, 0x200C, 0x2060, 0xFEFF, 0x00AD, 0x0000,
 };
 
 // Letters whose case mapping is not one ASCII letter to another: dotted and
@@ -233,7 +236,14 @@ std::optional<std::int64_t> int32Of(double value) {
     return static_cast<std::int64_t>(value);  // truncates toward zero
 }
 
-bool isWhiteSpace(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) != 0; }
+// What the platform trims: Core Foundation's table of its white-space-and-
+// newline set (CFUniChar.c, isWhitespace and isNewline), which is Unicode's
+// White_Space with U+200B (zero width space) added.
+bool isWhiteSpace(UChar32 c) {
+    return c == 0x0020 || (c >= 0x0009 && c <= 0x000D) || c == 0x0085 || c == 0x00A0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
 
 std::u16string trimmed(const std::u16string& text) {
     const auto* units = reinterpret_cast<const UChar*>(text.data());
@@ -299,29 +309,39 @@ const ReferenceValue* lookUp(const ReferenceDictionary& dictionary, std::u16stri
     return found;
 }
 
+using halvorin::CadMouseRule;
+
 // Manufacturer, Product and Transport strings; PrimaryUsagePage 1 and
 // PrimaryUsage 2 as numbers; then the maker "3dconnexion" exactly once
 // trimmed and lower-cased; the product, trimmed and lower-cased with one
 // leading "3dconnexion " dropped, "cadmouse" or beginning with "cadmouse ";
 // the transport, trimmed, lower-cased and without its U+0020 spaces, "usb",
-// "bluetooth" or "bluetoothlowenergy".
-bool referenceDecision(const ReferenceDictionary& dictionary) {
+// "bluetooth" or "bluetoothlowenergy". The first of these that fails, in
+// this order; nothing when all hold.
+std::optional<CadMouseRule> referenceFirstFailure(const ReferenceDictionary& dictionary) {
     const ReferenceValue* strings[3];
     const char16_t* const stringKeys[] = {u"Manufacturer", u"Product", u"Transport"};
+    const CadMouseRule stringKinds[] = {CadMouseRule::manufacturerIsText, CadMouseRule::productIsText,
+                                        CadMouseRule::transportIsText};
     for (int i = 0; i < 3; ++i) {
         strings[i] = lookUp(dictionary, stringKeys[i]);
         if (strings[i] == nullptr || strings[i]->kind != ReferenceValue::Kind::string) {
-            return false;
+            return stringKinds[i];
         }
     }
     const ReferenceValue* page = lookUp(dictionary, u"PrimaryUsagePage");
     const ReferenceValue* usage = lookUp(dictionary, u"PrimaryUsage");
-    if (page == nullptr || page->kind != ReferenceValue::Kind::number || usage == nullptr ||
-        usage->kind != ReferenceValue::Kind::number) {
-        return false;
+    if (page == nullptr || page->kind != ReferenceValue::Kind::number) {
+        return CadMouseRule::usagePageIsNumber;
     }
-    if (page->integer != std::optional<std::int64_t>(1) || usage->integer != std::optional<std::int64_t>(2)) {
-        return false;
+    if (usage == nullptr || usage->kind != ReferenceValue::Kind::number) {
+        return CadMouseRule::usageIsNumber;
+    }
+    if (page->integer != std::optional<std::int64_t>(1)) {
+        return CadMouseRule::usagePageIsGenericDesktop;
+    }
+    if (usage->integer != std::optional<std::int64_t>(2)) {
+        return CadMouseRule::usageIsMouse;
     }
 
     const std::u16string maker = lowercased(trimmed(strings[0]->text));
@@ -332,10 +352,16 @@ bool referenceDecision(const ReferenceDictionary& dictionary) {
     std::u16string transport = lowercased(trimmed(strings[2]->text));
     std::erase(transport, u' ');
 
-    const bool makerHolds = maker == u"3dconnexion";
-    const bool productHolds = product == u"cadmouse" || startsWith(product, u"cadmouse ");
-    const bool transportHolds = transport == u"usb" || transport == u"bluetooth" || transport == u"bluetoothlowenergy";
-    return makerHolds && productHolds && transportHolds;
+    if (maker != u"3dconnexion") {
+        return CadMouseRule::maker;
+    }
+    if (product != u"cadmouse" && !startsWith(product, u"cadmouse ")) {
+        return CadMouseRule::product;
+    }
+    if (transport != u"usb" && transport != u"bluetooth" && transport != u"bluetoothlowenergy") {
+        return CadMouseRule::transport;
+    }
+    return std::nullopt;
 }
 
 // ---- One input -------------------------------------------------------------
@@ -533,18 +559,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     bool first = false;
     bool second = false;
+    std::optional<halvorin::UnmetCadMouseRule> unmet;
     {
         mac::AutoreleasePool pool;
         first = halvorin::matchesCadMouseProperties(properties);
+        unmet = halvorin::firstUnmetCadMouseRule(properties);
         second = halvorin::matchesCadMouseProperties(properties);
     }
 
-    const bool expected = referenceDecision(reference);
+    const std::optional<CadMouseRule> expectedFailure = referenceFirstFailure(reference);
+    const bool expected = !expectedFailure.has_value();
     if (first != expected) {
         fail(expected ? "rejected, but the rules accept it" : "accepted, but the rules reject it", reference);
     }
     if (second != first) {
         fail("the same dictionary got two different answers", reference);
+    }
+    if (unmet.has_value() == first) {
+        fail(first ? "accepted, but the reasons name a failing rule" : "rejected, but the reasons name no rule",
+             reference);
+    }
+    if (unmet) {
+        if (unmet->rule != *expectedFailure) {
+            fail("the reasons name another rule than the first that fails", reference);
+        }
+        if (unmet->reason.empty()) {
+            fail("the reason is empty", reference);
+        }
+        for (char c : unmet->reason) {
+            if (c < 0x20 || c >= 0x7F) {
+                fail("the reason holds a character that is not printable ASCII", reference);
+            }
+        }
     }
     for (const auto& [object, count] : counts) {
         if (object->retainCount() != count) {

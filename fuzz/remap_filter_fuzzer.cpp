@@ -28,7 +28,7 @@
 //   registry no reference of the agent's.
 //
 // Input, front to back (bytes past the end read as 0), at most kMaxActions:
-//   action := A then arguments, by A % 12:
+//   action := A then arguments, by A % 13:
 //     0 press, 1 drag, 2 release:  E; sender kSenders[E & 7], button
 //                    {1, 1, 2, 0}[(E >> 3) & 3], source process
 //                    {0, 0, 1234, the agent's}[(E >> 5) & 3]
@@ -41,26 +41,26 @@
 //                    on if F & 2
 //     10 cursor:     X, Y, M; at (X, Y) with flags M << 16
 //     11 mode:       M; the menu's event-tracking mode if M & 1
+//     12 trust:      T; the process trusted for Accessibility if T & 1
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "agent/agent_main.h"
 #include "device/cadmouse_classifier.h"
 #include "engine/event_tap.h"
 #include "engine/held_button_release.h"
 #include "engine/process_state.h"
 #include "fuzz/byte_reader.h"
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/faults.h"
-#include "platform/sim/io_registry.h"
-#include "platform/sim/journal.h"
-#include "platform/sim/lifetime.h"
-#include "platform/sim/object.h"
-#include "platform/sim/run_loop.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/faults.h"
+#include "platform/sim/control/io_registry.h"
+#include "platform/sim/control/journal.h"
+#include "platform/sim/control/lifetime.h"
+#include "platform/sim/control/object.h"
+#include "platform/sim/control/run_loop.h"
+#include "platform/sim/control/window_server.h"
 #include "simulator/machine/process_start.h"
 #include "tests/model/engine_model.h"
 #include "tests/support/test_devices.h"
@@ -335,11 +335,10 @@ void check(Run& run, const sim::ApplicationEvent* sent, std::uint64_t heldBefore
 // tap installed, nothing held.
 void startProcess(Run& run) {
     sim::bootMachine();
-    simulator::machine::resetEngineProcessState();
+    simulator::machine::startEngineProcess();
     // Trusted, as the reconciler requires before it installs the tap: an
     // untrusted process gets no HID-level tap.
     sim::setTrusted(true);
-    halvorin::mappingLog = mac::os_log_create(halvorin::kBundleIdentifier, "mapping");
 
     for (std::size_t i = 0; i < 4; ++i) {
         const Device& device = devices()[i];
@@ -375,7 +374,7 @@ void reconcile(bool active) {
 void step(Run& run, ByteReader& in) {
     EngineModel& model = run.model;
     const std::uint64_t heldBefore = halvorin::heldSender;
-    const std::uint8_t action = in.byte() % 12;
+    const std::uint8_t action = in.byte() % 13;
     char line[160];
     switch (action) {
     case 0:
@@ -470,11 +469,20 @@ void step(Run& run, ByteReader& in) {
         sim::setCursor(run.x, run.y, run.flags);
         break;
     }
-    default: {
+    case 11: {
         const bool tracking = (in.byte() & 1) != 0;
         run.trace.push_back(tracking ? "menu opens (event-tracking mode)" : "menu closes (default mode)");
         // The tap is served in the common modes: nothing changes for it.
         sim::RunLoop::main().setCurrentMode(tracking ? sim::Mode::eventTracking : sim::Mode::defaultMode);
+        break;
+    }
+    default: {
+        // What the tap does on a timeout, and whether a tap can be made,
+        // depend on it; the reconciler's own reading of it is action 7's.
+        const bool trusted = (in.byte() & 1) != 0;
+        run.trace.push_back(trusted ? "trust granted" : "trust revoked");
+        model.setTrusted(trusted);
+        sim::setTrusted(trusted);
         break;
     }
     }

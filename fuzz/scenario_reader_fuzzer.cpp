@@ -6,13 +6,18 @@
 //   number of lines of the input and WHAT one line of well-formed UTF-8
 //   with no control characters, so that it prints as one clean line;
 // - a scenario that reads keeps every line as written: its lines, each
-//   followed by its line end, give back the input byte for byte; every
+//   followed by its line end, give back the input byte for byte; each line
+//   as --check's diff shows it is one line with no control character but
+//   the tab, so that nothing of a file reaches the terminal raw; every
 //   command and every expected line sits on a line of its own kind, in
 //   order, each expected line after the command it belongs to;
 // - the incremental reader, fed the same lines one at a time as the line
 //   splitter cuts them from the input handed over in pieces, agrees with the
 //   whole-file reader line for line up to the first error, and gives that
-//   error with the same line and message.
+//   error with the same line and message;
+// - every command, written by the scenario printer, reads back as the same
+//   command, which the printer writes the same way again (so that the sign
+//   of a zero, which equality does not see, is kept too).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +27,9 @@
 #include <variant>
 #include <vector>
 
+#include "simulator/scenario/printer.h"
 #include "simulator/scenario/reader.h"
+#include "simulator/scenario/text_escape.h"
 
 namespace {
 
@@ -132,6 +139,13 @@ void checkScenario(const scenario::Scenario& read, std::size_t lineCount, std::s
     if (read.lines.size() != lineCount) {
         fail("kept " + std::to_string(read.lines.size()) + " lines of " + std::to_string(lineCount), input);
     }
+    for (const scenario::SourceLine& line : read.lines) {
+        std::string shown = scenario::shownFileLine(line.text);
+        std::erase(shown, '\t');
+        if (const char* why = unprintable(shown)) {
+            fail(std::string("a line as the diff shows it holds ") + why + ": " + shown, input);
+        }
+    }
     std::size_t previous = 0;
     for (const scenario::ScenarioCommand& command : read.commands) {
         if (command.line <= previous || command.line > lineCount ||
@@ -156,6 +170,27 @@ void checkScenario(const scenario::Scenario& read, std::size_t lineCount, std::s
     }
     if (commandLines != read.commands.size()) {
         fail("command lines and commands do not pair up", input);
+    }
+}
+
+void checkPrinted(const scenario::Scenario& read, std::string_view input) {
+    for (const scenario::ScenarioCommand& command : read.commands) {
+        const std::string printed = scenario::commandText(command.command);
+        // Escapes may make a line that was just short enough too long.
+        if (printed.size() > scenario::kMaximumLineLength) continue;
+        const auto again = scenario::readScenario(kName, printed + "\n");
+        const auto* reread = std::get_if<scenario::Scenario>(&again);
+        if (reread == nullptr) {
+            fail("the command on line " + std::to_string(command.line) + " prints as '" + printed +
+                     "', which does not read: " + std::get<scenario::Diagnostic>(again).text(),
+                 input);
+        }
+        if (reread->commands.size() != 1 || !(reread->commands[0].command == command.command) ||
+            scenario::commandText(reread->commands[0].command) != printed) {
+            fail("the command on line " + std::to_string(command.line) + " prints as '" + printed +
+                     "', which reads back as another command",
+                 input);
+        }
     }
 }
 
@@ -250,6 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkDiagnostic(*error, lines.size(), input);
     } else {
         checkScenario(std::get<scenario::Scenario>(whole), lines.size(), input);
+        checkPrinted(std::get<scenario::Scenario>(whole), input);
     }
     checkIncremental(whole, lines, input);
     return 0;

@@ -21,6 +21,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +34,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/defaults_file.h"
+#include "platform/sim/control/defaults_file.h"
 #include "simulator/machine/simulated_platform.h"
 #include "simulator/scenario/reader.h"
 #include "simulator/simulator_app.h"
@@ -66,7 +67,9 @@ bool hasControlCharacter(std::string_view text) {
 bool beginsWithAWordAndAColon(std::string_view line) {
     std::size_t i = 0;
     while (i < line.size() && ((line[i] >= 'a' && line[i] <= 'z') || line[i] == '-')) ++i;
-    return i > 0 && line.substr(i, 2) == ": ";
+    // Then a space and the text; or nothing, as an empty line of the report
+    // (`report:`) has.
+    return i > 0 && (line.substr(i, 2) == ": " || line.substr(i) == ":");
 }
 
 double totalWait(std::string_view input) {
@@ -75,7 +78,9 @@ double totalWait(std::string_view input) {
     if (parsed == nullptr) return 0.0;
     double seconds = 0.0;
     for (const scenario::ScenarioCommand& command : parsed->commands) {
-        if (const auto* wait = std::get_if<scenario::Wait>(&command.command)) seconds += wait->seconds;
+        if (const auto* wait = std::get_if<scenario::Wait>(&command.command)) {
+            seconds += std::chrono::duration<double>(wait->duration).count();
+        }
     }
     return seconds;
 }

@@ -47,8 +47,9 @@ std::string usageText() {
     text +=
         "\n"
         "Exit status: 0 on success, 1 when --check finds a difference, 2 on a\n"
-        "scenario error, a usage error or a file that cannot be read or written,\n"
-        "130 or 143 when SIGINT or SIGTERM stops a run on virtual time.\n";
+        "scenario error, a usage error, a file that cannot be read or written or\n"
+        "output that cannot be written, 130 or 143 when SIGINT or SIGTERM stops a\n"
+        "run on virtual time.\n";
     return text;
 }
 

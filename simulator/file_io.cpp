@@ -7,12 +7,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "simulator/noted_signals.h"
 #include "simulator/scenario/lexer.h"
 
 namespace simulator {
 
 std::optional<std::string> readScenarioFile(const std::string& path, std::string& error) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // The open of a FIFO waits for a writer, and a read for its bytes: a
+    // signal the simulator acts on ends either wait.
+    int descriptor = -1;
+    do {
+        descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (descriptor < 0 && errno == EINTR && host::notedSignal() == 0);
     if (descriptor < 0) {
         error = std::strerror(errno);
         return std::nullopt;
@@ -28,7 +34,7 @@ std::optional<std::string> readScenarioFile(const std::string& path, std::string
     char chunk[1 << 16];
     while (true) {
         const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && errno == EINTR && host::notedSignal() == 0) continue;
         if (count < 0) {
             error = std::strerror(errno);
             ::close(descriptor);

@@ -23,22 +23,26 @@ class Machine {
 public:
     virtual ~Machine() = default;
 
-    // Carries out one command. Every sender ID in it is filled in (device
-    // names are only there for messages), and the front end has already
-    // checked that the commands that need an agent have a running one and
-    // that `launch` has none. Every line observed meanwhile goes to
-    // `transcript`, in the order it happened, formatted with
-    // transcript_format.h. If the command cannot be carried out in the
-    // machine's present state it does nothing and returns the reason, which
-    // the front end reports at the command's line; otherwise nullopt.
+    // Carries out one command. It trusts its caller: every sender ID in it
+    // is filled in (device names are only there for messages), and the
+    // commands that need an agent come only while one runs, `launch` only
+    // while none does (the front end's ScenarioRunner is the one place that
+    // checks). Every line observed meanwhile goes to `transcript`, in the
+    // order it happened, formatted with transcript_format.h. If the command
+    // cannot be carried out in the machine's present state (a menu row it
+    // does not have, a wait past the end of its clock, ...) it does nothing
+    // and returns the reason, which the front end reports at the command's
+    // line; otherwise nullopt.
     //
-    // In real time `Wait` never arrives here: the front end sleeps itself
-    // and calls runDueTimers as timers fall due. On virtual time a wait
-    // ends early, where it got to, once a signal sent to the simulator
-    // from outside has been noted (host/noted_signals.h); the front end
-    // then stops the run. A wait that would carry the clock past its end
-    // is refused.
+    // On virtual time a `Wait` lets that much time pass, all of it, whatever
+    // happens meanwhile; the front end hands a long wait over in slices when
+    // it wants to look at something between two. In real time `Wait` never
+    // arrives here: the front end sleeps itself and calls runDueTimers as
+    // timers fall due.
     virtual std::optional<std::string> execute(const scenario::Command& command, TranscriptSink& transcript) = 0;
+
+    // Virtual time: how much longer its clock runs before it ends.
+    virtual std::chrono::nanoseconds clockLeft() const = 0;
 
     // Whether an agent process runs: launched, and not yet ended.
     virtual bool agentRunning() const = 0;

@@ -1,9 +1,6 @@
 #include "simulator/scenario_runner.h"
 
-#include <type_traits>
 #include <variant>
-
-#include "host/noted_signals.h"
 
 namespace simulator {
 
@@ -16,15 +13,6 @@ bool needsAgent(const Command& command) {
     return std::holds_alternative<SendSignal>(command) || std::holds_alternative<Menu>(command) ||
            (std::holds_alternative<Show>(command) && std::get<Show>(command).what == Show::What::status);
 }
-
-class CollectingSink final : public TranscriptSink {
-public:
-    explicit CollectingSink(std::vector<std::string>& lines) : lines_(lines) {}
-    void add(std::string line) override { lines_.push_back(std::move(line)); }
-
-private:
-    std::vector<std::string>& lines_;
-};
 
 }  // namespace
 
@@ -91,22 +79,6 @@ std::optional<Diagnostic> ScenarioRunner::run(const ScenarioCommand& scenarioCom
         pluggedSenders_.erase(unplug->sender);
     }
     return std::nullopt;
-}
-
-RunOutcome runScenario(const Scenario& scenario, Machine& machine) {
-    RunOutcome outcome;
-    ScenarioRunner runner(machine, scenario.name);
-    for (const ScenarioCommand& command : scenario.commands) {
-        outcome.transcripts.emplace_back();
-        CollectingSink sink(outcome.transcripts.back());
-        if (auto error = runner.run(command, sink)) {
-            outcome.transcripts.pop_back();
-            outcome.error = std::move(error);
-            break;
-        }
-        if ((outcome.stoppedBy = host::notedSignal()) != 0) break;
-    }
-    return outcome;
 }
 
 }  // namespace simulator

@@ -1,6 +1,8 @@
-// Runs commands on a machine: resolves device names to sender IDs, picks
-// fresh IDs, and refuses, before the machine sees it, a command that cannot
-// run (a name not defined, an agent command with no agent, a second launch).
+// One command onto the machine: device names resolved to sender IDs, fresh
+// IDs picked, and the one check of whether a command may run now (a name
+// not defined, an agent command with no agent, a second launch), before the
+// machine, which trusts it, sees the command. The command loop and the
+// model test run every command through it.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "simulator/machine.h"
 #include "simulator/scenario/diagnostic.h"
@@ -49,17 +50,5 @@ private:
     std::set<std::uint64_t> givenAhead_;
     std::uint64_t nextFresh_ = kFirstFreshSender;
 };
-
-// Each command's transcript, in order; when a command failed, the error and
-// the transcripts of the commands before it; when a signal sent from outside
-// stopped the run between two commands (host/noted_signals.h), which one.
-struct RunOutcome {
-    std::vector<std::vector<std::string>> transcripts;
-    std::optional<scenario::Diagnostic> error;
-    int stoppedBy = 0;
-};
-
-// Runs the whole scenario, keeping each command's transcript.
-RunOutcome runScenario(const scenario::Scenario& scenario, Machine& machine);
 
 }  // namespace simulator

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "simulator/noted_signals.h"
 
 namespace simulator {
 
@@ -27,14 +30,32 @@ bool writeAll(int descriptor, const char* bytes, std::size_t size) {
     return true;
 }
 
+// The folder of the temporary file, and how a message names it: one that
+// TMPDIR names is the user's choice, and the message says it came from there.
+struct TemporaryFolder {
+    std::string path;
+    std::string shown;
+};
+
+TemporaryFolder temporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    if (folder != nullptr && *folder != '\0') return {folder, std::string("TMPDIR=") + folder};
+    return {"/tmp", "/tmp"};
+}
+
 // An unnamed temporary file, gone with its descriptor.
 int unnamedTemporaryFile() {
-    const char* folder = std::getenv("TMPDIR");
-    std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
-                          "/halvorin-sim-input.XXXXXX";
+    std::string pattern = temporaryFolder().path + "/halvorin-sim-input.XXXXXX";
     const int descriptor = ::mkstemp(pattern.data());
     if (descriptor >= 0) ::unlink(pattern.c_str());
     return descriptor;
+}
+
+// "cannot keep standard input for the run in TMPDIR=/gone: REASON", the
+// reason from errno.
+std::string cannotKeep(const std::string& shown) {
+    const int reason = errno;
+    return "cannot keep " + shown + " for the run in " + temporaryFolder().shown + ": " + std::strerror(reason);
 }
 
 }  // namespace
@@ -50,7 +71,14 @@ ScenarioStream::~ScenarioStream() {
 std::unique_ptr<ScenarioStream> ScenarioStream::open(const std::string& file, int standardInput,
                                                      std::string& error) {
     const bool fromStandardInput = file == "-";
-    const int descriptor = fromStandardInput ? standardInput : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // The open of a FIFO waits for a writer; a signal the simulator acts on
+    // ends the wait.
+    int descriptor = standardInput;
+    if (!fromStandardInput) {
+        do {
+            descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (descriptor < 0 && errno == EINTR && host::notedSignal() == 0);
+    }
     const std::string shown = fromStandardInput ? "standard input" : file;
     if (descriptor < 0) {
         error = "cannot read " + shown + ": " + std::strerror(errno);
@@ -72,7 +100,7 @@ std::unique_ptr<ScenarioStream> ScenarioStream::open(const std::string& file, in
     if (!S_ISREG(status.st_mode) || ::lseek(descriptor, 0, SEEK_CUR) < 0) {
         stream->spool_ = unnamedTemporaryFile();
         if (stream->spool_ < 0) {
-            error = "cannot keep " + shown + " for the run: " + std::strerror(errno);
+            error = cannotKeep(shown);
             return nullptr;
         }
         stream->spooling_ = true;
@@ -80,20 +108,21 @@ std::unique_ptr<ScenarioStream> ScenarioStream::open(const std::string& file, in
     return stream;
 }
 
-std::variant<std::optional<LineSplitter::Piece>, ScenarioStream::Failure> ScenarioStream::nextLine() {
+std::variant<std::optional<LineSplitter::Piece>, CommandSource::Failure> ScenarioStream::nextLine() {
     while (true) {
         if (auto line = splitter_.next()) return line;
         if (atEnd_) return splitter_.rest();
         char chunk[kChunk];
         const ssize_t count = ::read(descriptor_, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR) continue;
+        // Given up at a signal the simulator acts on, so that it can stop.
+        if (count < 0 && errno == EINTR && host::notedSignal() == 0) continue;
         if (count < 0) return Failure{"cannot read " + file_ + ": " + std::strerror(errno)};
         if (count == 0) {
             atEnd_ = true;
             continue;
         }
         if (spooling_ && !writeAll(spool_, chunk, static_cast<std::size_t>(count))) {
-            return Failure{"cannot keep " + file_ + " for the run: " + std::strerror(errno)};
+            return Failure{cannotKeep(file_)};
         }
         splitter_.append(std::string_view(chunk, static_cast<std::size_t>(count)));
     }
@@ -127,16 +156,16 @@ std::optional<ScenarioStream::Failure> ScenarioStream::check() {
     return std::nullopt;
 }
 
-std::variant<std::optional<ScenarioCommand>, ScenarioStream::Failure> ScenarioStream::next() {
+CommandSource::Next ScenarioStream::next() {
     while (true) {
         auto line = nextLine();
         if (auto* failure = std::get_if<Failure>(&line)) return std::move(*failure);
         const auto& piece = std::get<std::optional<LineSplitter::Piece>>(line);
-        if (!piece) return std::optional<ScenarioCommand>{};
+        if (!piece) return End{};
         IncrementalReader::Line read = reader_.feed(piece->text, piece->ended);
         // Only a file changed since its check can have an error now.
         if (read.error) return Failure{std::move(*read.error)};
-        if (read.command) return std::move(read.command);
+        if (read.command) return std::move(*read.command);
     }
 }
 

@@ -11,39 +11,34 @@
 #include <string>
 #include <variant>
 
-#include "simulator/scenario/diagnostic.h"
+#include "simulator/command_source.h"
 #include "simulator/scenario/reader.h"
 
 namespace simulator {
 
-class ScenarioStream {
+class ScenarioStream final : public CommandSource {
 public:
-    // What stops a reading: an error in the scenario, or the input itself
-    // failing ("cannot read FILE: REASON").
-    using Failure = std::variant<scenario::Diagnostic, std::string>;
-
     // FILE, or standard input for "-" (read from `standardInput`). Null
     // with "cannot read FILE: REASON" in `error` when it cannot be opened.
     static std::unique_ptr<ScenarioStream> open(const std::string& file, int standardInput, std::string& error);
-    ~ScenarioStream();
+    ~ScenarioStream() override;
     ScenarioStream(const ScenarioStream&) = delete;
     ScenarioStream& operator=(const ScenarioStream&) = delete;
 
-    // The name its diagnostics use.
-    const std::string& name() const { return name_; }
+    const std::string& name() const override { return name_; }
 
     // Reads it through; the first error, if there is one.
     std::optional<Failure> check();
 
     // After a check that found nothing: the commands, one a call, from the
-    // first; nullopt at the end.
-    std::variant<std::optional<scenario::ScenarioCommand>, Failure> next();
+    // first. It never waits for input that is not there: it reads a file,
+    // or the copy it kept of what came through.
+    Next next() override;
 
 private:
     ScenarioStream(std::string file, std::string name, int descriptor, bool owned);
     // The next line, reading more as needed; nullopt at the end.
     std::variant<std::optional<scenario::LineSplitter::Piece>, Failure> nextLine();
-    std::optional<std::string> rewind();
 
     std::string file_;  // as given, for I/O errors
     std::string name_;

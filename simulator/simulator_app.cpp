@@ -1,21 +1,20 @@
 #include "simulator/simulator_app.h"
 
 #include <filesystem>
-#include <set>
 #include <system_error>
 #include <variant>
 
-#include "host/atomic_file.h"
-#include "host/defaults_file.h"
-#include "host/noted_signals.h"
+#include "platform/sim/control/atomic_file.h"
+#include "platform/sim/control/defaults_file.h"
+#include "simulator/noted_signals.h"
 #include "simulator/command_line.h"
+#include "simulator/command_loop.h"
+#include "simulator/descriptor_output.h"
 #include "simulator/file_io.h"
-#include "simulator/realtime_loop.h"
-#include "simulator/scenario/diagnostic.h"
+#include "simulator/live_input.h"
+#include "simulator/messages.h"
 #include "simulator/scenario/expected_lines.h"
 #include "simulator/scenario/reader.h"
-#include "simulator/scenario/text_escape.h"
-#include "simulator/scenario_runner.h"
 #include "simulator/scenario_stream.h"
 
 namespace simulator {
@@ -27,140 +26,107 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kError = 2;
 
-// On virtual time a signal sent from outside stops the run between two
-// commands, with the status a shell gives a process it ended.
-int stoppedStatus(int signal) { return 128 + signal; }
+// The status a shell gives a process that a signal ended.
+int signalStatus(int signal) { return 128 + signal; }
 
 class App {
 public:
-    App(Platform& platform, const Streams& streams) : platform_(platform), io_(streams) {}
+    App(Platform& platform, const Streams& streams)
+        : platform_(platform), io_(streams), messages_(streams.out, streams.err) {}
 
     int run(const std::vector<std::string>& arguments) {
         auto parsed = parseCommandLine(arguments);
         if (auto* problem = std::get_if<std::string>(&parsed)) {
-            io_.err << "halvorin-sim: " << *problem << "\nTry 'halvorin-sim --help'.\n";
+            // It may quote an argument: escaped, as every message is.
+            messages_.complain(*problem);
+            io_.err << "Try 'halvorin-sim --help'.\n" << std::flush;
             return kError;
         }
         options_ = std::get<Options>(std::move(parsed));
         const bool runs = options_.mode != Options::Mode::help && options_.mode != Options::Mode::icons;
+        // On virtual time a signal sent from outside stops the run at every
+        // moment, however it is blocked: reading a scenario, opening a FIFO
+        // nobody writes to, writing into a pipe nobody reads.
+        const bool virtualTime = runs && options_.mode != Options::Mode::realtime;
+        if (virtualTime) host::noteSignals(host::kStopSignals);
         // Before anything runs: a file the runs could not keep their
         // defaults in is refused, never read to its end nor overwritten.
         if (runs && options_.defaultsFile) {
             if (auto problem = host::defaultsFileProblem(*options_.defaultsFile)) {
-                complain(*problem);
+                messages_.complain(*problem);
                 return kError;
             }
         }
+        return finished(runMode());
+    }
+
+private:
+    int runMode() {
         switch (options_.mode) {
             case Options::Mode::help: io_.out << usageText(); return 0;
             case Options::Mode::icons: return writeIcons();
             case Options::Mode::run: return runOne();
             case Options::Mode::check: return checkAll();
             case Options::Mode::update: return updateAll();
-            case Options::Mode::realtime: return runRealtimeMode();
+            case Options::Mode::realtime: return runRealtime();
         }
         return kError;
     }
 
-private:
-    // Escaped, so that a file name or a key never puts a control character
-    // on the terminal.
-    void complain(const std::string& what) {
+    // Everything written out: output that could not be is a failure of
+    // the run, whatever it would have been (a signal's stop excepted, which
+    // has been said).
+    int finished(int status) {
+        if (status > 128) return status;
         io_.out.flush();
-        io_.err << "halvorin-sim: " << escapedLineText(what) << '\n';
-    }
-    int stopped(int signal) {
-        complain(std::string("stopped by SIG") + host::signalName(signal));
-        return stoppedStatus(signal);
-    }
-    void reportFailure(const ScenarioStream::Failure& failure) {
-        if (const auto* diagnostic = std::get_if<Diagnostic>(&failure)) {
-            report(*diagnostic);
-        } else {
-            complain(std::get<std::string>(failure));
+        if (!messages_.outputFailed()) return status;
+        if (const int signal = host::notedSignal(); signal != 0 && writeFailure(io_.out) == EINTR) {
+            return stopped(signal);
         }
+        return kError;
     }
-    void report(const Diagnostic& diagnostic) {
-        io_.out.flush();
-        io_.err << diagnostic.text() << '\n';
+
+    // On virtual time a signal sent from outside stops the run, with the
+    // status a shell gives a process it ended.
+    int stopped(int signal) {
+        messages_.complain(std::string("stopped by SIG") + host::signalName(signal));
+        return signalStatus(signal);
     }
 
     bool fromStandardInput() const { return options_.files.empty() || options_.files[0] == "-"; }
-
-    // The bytes of a scenario file for --check and --update, which keep it.
-    std::optional<std::string> scenarioText(const std::string& file) {
-        std::string error;
-        auto text = readScenarioFile(file, error);
-        if (!text) complain("cannot read " + file + ": " + error);
-        return text;
-    }
-
-    std::optional<Scenario> readOne(const std::string& file) {
-        const auto text = scenarioText(file);
-        if (!text) return std::nullopt;
-        auto read = readScenario(file, *text);
-        if (auto* diagnostic = std::get_if<Diagnostic>(&read)) {
-            report(*diagnostic);
-            return std::nullopt;
-        }
-        return std::get<Scenario>(std::move(read));
-    }
 
     std::unique_ptr<Machine> newMachine(TimeMode time) {
         std::string error;
         auto machine = platform_.newMachine(time, options_.defaultsFile, error);
         if (!machine) {
-            complain("cannot start the simulated machine: " + error);
+            messages_.complain("cannot start the simulated machine: " + error);
             return machine;
         }
-        passOnNotices(*machine);
+        messages_.passOn(machine->takeNotices());
         return machine;
-    }
-
-    // Each once, however many machines of the run find the same thing.
-    void passOnNotices(Machine& machine) {
-        for (const std::string& notice : machine.takeNotices()) {
-            if (noticesGiven_.insert(notice).second) complain(notice);
-        }
     }
 
     // A scenario to stream, read through once: null, with the error
     // reported, when it cannot be read or has an error in its text.
+    // Null too, with nothing said, when a signal to stop cut the reading
+    // short.
     std::unique_ptr<ScenarioStream> checkedStream(const std::string& file) {
         std::string error;
         auto stream = ScenarioStream::open(file, io_.in, error);
         if (!stream) {
-            complain(error);
+            if (host::notedSignal() == 0) messages_.complain(error);
             return nullptr;
         }
         if (auto failure = stream->check()) {
-            reportFailure(*failure);
+            if (host::notedSignal() != 0) return nullptr;
+            if (const auto* diagnostic = std::get_if<Diagnostic>(&*failure)) {
+                messages_.report(*diagnostic);
+            } else {
+                messages_.complain(std::get<std::string>(*failure));
+            }
             return nullptr;
         }
         return stream;
-    }
-
-    struct Run {
-        bool ok = false;
-        int stoppedBy = 0;
-        Transcripts transcripts;
-    };
-
-    // One scenario on virtual time, for --check and --update, which keep
-    // its transcript. A run-time error stops the run at once. The defaults
-    // file only ever holds whole writes by the agent or by `defaults`
-    // commands that ran.
-    Run runScenarioFile(const Scenario& scenario) {
-        auto machine = newMachine(TimeMode::virtualTime);
-        if (!machine) return {};
-        RunOutcome outcome = runScenario(scenario, *machine);
-        passOnNotices(*machine);
-        if (outcome.error) {
-            report(*outcome.error);
-            return {};
-        }
-        if (outcome.stoppedBy != 0) return {false, outcome.stoppedBy, {}};
-        return {true, 0, std::move(outcome.transcripts)};
     }
 
     // One scenario on virtual time, its transcript printed as it is
@@ -168,115 +134,140 @@ private:
     // with an error in its text runs nothing, then run as it is read again.
     int runOne() {
         const auto stream = checkedStream(fromStandardInput() ? "-" : options_.files[0]);
-        if (!stream) return kError;
-        host::noteSignals(host::kStopSignals);
+        if (!stream) return host::notedSignal() != 0 ? stopped(host::notedSignal()) : kError;
         auto machine = newMachine(TimeMode::virtualTime);
         if (!machine) return kError;
-        ScenarioRunner runner(*machine, stream->name());
-        StreamSink live(io_.out);
-        while (true) {
-            auto next = stream->next();
-            if (auto* failure = std::get_if<ScenarioStream::Failure>(&next)) {
-                reportFailure(*failure);
-                return kError;
-            }
-            const auto& command = std::get<std::optional<ScenarioCommand>>(next);
-            if (!command) break;
-            auto error = runner.run(*command, live);
-            passOnNotices(*machine);
-            if (error) {
-                report(*error);
-                return kError;
-            }
-            if (const int signal = host::notedSignal()) return stopped(signal);
+        StreamSink transcript(io_.out);
+        const LoopEnd end = CommandLoop(*machine, TimeMode::virtualTime, transcript, messages_).run(*stream);
+        switch (end.how) {
+            case LoopEnd::How::signalled: return stopped(end.signal);
+            case LoopEnd::How::failed: return kError;
+            case LoopEnd::How::finished:
+            case LoopEnd::How::agentEnded: break;
         }
-        io_.out.flush();
         return 0;
+    }
+
+    // One file of --check or --update, kept whole, and each command's lines.
+    struct FileRun {
+        enum class How { ran, failed, stopped };
+        How how = How::failed;
+        int signal = 0;
+        std::optional<std::string> text;
+        std::optional<Scenario> scenario;
+        Transcripts transcripts;
+    };
+
+    // Reads the file and runs it on virtual time. A file that cannot be
+    // read, or has an error, is reported and counts as failed.
+    FileRun runFile(const std::string& file) {
+        FileRun run;
+        std::string error;
+        run.text = readScenarioFile(file, error);
+        if (!run.text) {
+            if (const int signal = host::notedSignal()) {
+                run.how = FileRun::How::stopped;
+                run.signal = signal;
+                return run;
+            }
+            messages_.complain("cannot read " + file + ": " + error);
+            return run;
+        }
+        auto read = readScenario(file, *run.text);
+        if (auto* diagnostic = std::get_if<Diagnostic>(&read)) {
+            messages_.report(*diagnostic);
+            return run;
+        }
+        run.scenario = std::get<Scenario>(std::move(read));
+        auto machine = newMachine(TimeMode::virtualTime);
+        if (!machine) return run;
+        ScenarioCommands commands(*run.scenario);
+        CommandTranscripts transcript;
+        const LoopEnd end = CommandLoop(*machine, TimeMode::virtualTime, transcript, messages_).run(commands);
+        switch (end.how) {
+            case LoopEnd::How::signalled:
+                run.how = FileRun::How::stopped;
+                run.signal = end.signal;
+                break;
+            case LoopEnd::How::failed: break;
+            case LoopEnd::How::finished:
+            case LoopEnd::How::agentEnded:
+                run.how = FileRun::How::ran;
+                run.transcripts = std::move(transcript.transcripts());
+                break;
+        }
+        return run;
     }
 
     int checkAll() {
         std::size_t passed = 0;
         std::size_t failed = 0;
         bool error = false;
-        host::noteSignals(host::kStopSignals);
         for (const std::string& file : options_.files) {
             if (const int signal = host::notedSignal()) return stopped(signal);
-            const auto scenario = readOne(file);
-            Run run;
-            if (scenario) run = runScenarioFile(*scenario);
-            if (run.stoppedBy != 0) return stopped(run.stoppedBy);
-            if (!run.ok) {
+            const FileRun run = runFile(file);
+            if (run.how == FileRun::How::stopped) return stopped(run.signal);
+            if (run.how == FileRun::How::failed) {
                 error = true;
                 ++failed;
                 continue;
             }
-            const std::string diff = transcriptDiff(*scenario, run.transcripts);
+            const std::string diff = transcriptDiff(*run.scenario, run.transcripts);
             if (diff.empty()) {
                 ++passed;
             } else {
                 io_.out << diff;
                 ++failed;
             }
+            // A diff that cannot be written is not checked for anyone.
+            if (writeFailure(io_.out) != 0) return kError;
         }
         io_.out << passed << " passed, " << failed << " failed\n";
-        io_.out.flush();
         return error ? kError : failed > 0 ? kFailed : 0;
     }
 
     int updateAll() {
         bool error = false;
-        host::noteSignals(host::kStopSignals);
         for (const std::string& file : options_.files) {
             if (const int signal = host::notedSignal()) return stopped(signal);
             // What is rewritten in place must be a file: a link's target is.
             std::error_code code;
             if (const auto kind = std::filesystem::status(file, code).type();
                 !code && kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found) {
-                complain("--update " + file + ": not a regular file");
+                messages_.complain("--update " + file + ": not a regular file");
                 error = true;
                 continue;
             }
-            const auto original = scenarioText(file);
-            if (!original) {
-                error = true;
-                continue;
-            }
-            auto read = readScenario(file, *original);
-            if (auto* diagnostic = std::get_if<Diagnostic>(&read)) {
-                report(*diagnostic);
-                error = true;
-                continue;
-            }
-            const Scenario& scenario = std::get<Scenario>(read);
-            const Run run = runScenarioFile(scenario);
+            const FileRun run = runFile(file);
             // A file whose run was cut short is not rewritten.
-            if (run.stoppedBy != 0) return stopped(run.stoppedBy);
-            if (!run.ok) {
+            if (run.how == FileRun::How::stopped) return stopped(run.signal);
+            if (run.how == FileRun::How::failed) {
                 error = true;
                 continue;
             }
-            const std::string updated = joinedText(updatedLines(scenario, run.transcripts));
-            if (updated == *original) continue;
+            // A file that --check passes is not written, whatever stands
+            // among its expected lines.
+            if (transcriptsMatch(*run.scenario, run.transcripts)) continue;
+            const std::string updated = joinedText(updatedLines(*run.scenario, run.transcripts));
+            if (updated == *run.text) continue;
             std::string reason;
             if (!host::replaceFileAtomically(file, updated, reason)) {
-                complain("cannot write " + file + ": " + reason);
+                messages_.complain("cannot write " + file + ": " + reason);
                 error = true;
             }
         }
         return error ? kError : 0;
     }
 
-    int runRealtimeMode() {
-        RealtimeInput input;
-        std::unique_ptr<ScenarioStream> stream;
+    // The scenario on wall-clock time: from a file read through first, as
+    // on virtual time, or from standard input as it arrives.
+    int runRealtime() {
+        std::unique_ptr<CommandSource> source;
         if (fromStandardInput()) {
-            input.name = kStandardInputName;
-            input.descriptor = io_.in;
+            source = std::make_unique<LiveInput>(kStandardInputName, io_.in);
         } else {
-            stream = checkedStream(options_.files[0]);
-            if (!stream) return kError;
-            input.name = stream->name();
-            input.file = stream.get();
+            source = checkedStream(options_.files[0]);
+            if (!source) return kError;
         }
         // Until the agent puts its own handlers in place, and for the
         // signals it has none for, a signal sent from outside takes its
@@ -284,9 +275,19 @@ private:
         host::noteSignals(host::kOutsideSignals);
         auto machine = newMachine(TimeMode::realTime);
         if (!machine) return kError;
-        const int status = runRealtime(*machine, input, io_.out, io_.err);
+        StreamSink transcript(io_.out);
+        const LoopEnd end = CommandLoop(*machine, TimeMode::realTime, transcript, messages_).run(*source);
         io_.out.flush();
-        return status;
+        switch (end.how) {
+            case LoopEnd::How::signalled:
+                io_.err.flush();
+                host::takeDefaultAction(end.signal);
+                return signalStatus(end.signal);
+            case LoopEnd::How::failed: return kError;
+            case LoopEnd::How::finished:
+            case LoopEnd::How::agentEnded: break;
+        }
+        return 0;
     }
 
     int writeIcons() {
@@ -295,23 +296,25 @@ private:
         std::error_code code;
         fs::create_directories(directory, code);
         if (code || !fs::is_directory(directory)) {
-            complain("cannot make the directory " + directory.string() + ": " +
-                     (code ? code.message() : std::string("a file is in the way")));
+            messages_.complain("cannot make the directory " + directory.string() + ": " +
+                               (code ? code.message() : std::string("a file is in the way")));
             return kError;
         }
         for (const bool active : {false, true}) {
             std::string error;
             const auto png = platform_.statusIconPNG(active, options_.scale, error);
             if (!png) {
-                complain(std::string("cannot draw the ") + (active ? "active" : "inactive") +
-                         " status icon: " + error);
+                messages_.complain(std::string("cannot draw the ") + (active ? "active" : "inactive") +
+                                   " status icon: " + error);
                 return kError;
             }
             const fs::path file =
                 directory / (active ? "status-icon-active.png" : "status-icon-inactive.png");
             const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
-            if (!host::replaceFileAtomically(file.string(), bytes, error)) {
-                complain("cannot write " + file.string() + ": " + error);
+            // Two runs into one folder both succeed: the second waits for
+            // the first's write of the file, and the file is one of theirs.
+            if (!host::replaceFileAtomically(file.string(), bytes, error, {}, nullptr, host::OtherWriter::wait)) {
+                messages_.complain("cannot write " + file.string() + ": " + error);
                 return kError;
             }
         }
@@ -320,8 +323,8 @@ private:
 
     Platform& platform_;
     const Streams& io_;
+    Messages messages_;
     Options options_;
-    std::set<std::string> noticesGiven_;
 };
 
 }  // namespace

@@ -1,26 +1,57 @@
-// Where the lines of a transcript go as they are observed.
+// Where the lines of a transcript go as they are observed: the command
+// loop's sinks.
 #pragma once
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace simulator {
 
 class TranscriptSink {
 public:
     virtual ~TranscriptSink() = default;
+    // A command of the scenario begins: the lines from here on are its.
+    virtual void commandBegins() {}
     // One whole line, without a line end.
     virtual void add(std::string line) = 0;
+    // Everything so far is to be where it is going now (real time, where
+    // someone watches the transcript as it comes).
+    virtual void flush() {}
 };
 
-// Lines written to a stream as they come, one a line.
+// Lines written to a stream as they come, one a line: the plain run and
+// real time.
 class StreamSink final : public TranscriptSink {
 public:
     explicit StreamSink(std::ostream& out) : out_(out) {}
     void add(std::string line) override { out_ << line << '\n'; }
+    void flush() override { out_.flush(); }
 
 private:
     std::ostream& out_;
+};
+
+// Each command's lines kept apart, in order: --check and --update, which
+// compare them with, or write them as, the lines expected under each.
+class CommandTranscripts final : public TranscriptSink {
+public:
+    void commandBegins() override { transcripts_.emplace_back(); }
+    void add(std::string line) override {
+        if (transcripts_.empty()) transcripts_.emplace_back();
+        transcripts_.back().push_back(std::move(line));
+    }
+    std::vector<std::vector<std::string>>& transcripts() { return transcripts_; }
+
+private:
+    std::vector<std::vector<std::string>> transcripts_;
+};
+
+// Lines that go nowhere, for a harness that looks at the machine itself.
+class DiscardingSink final : public TranscriptSink {
+public:
+    void add(std::string) override {}
 };
 
 }  // namespace simulator

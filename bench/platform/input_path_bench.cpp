@@ -4,14 +4,16 @@
 // I/O registry; in the simulated build the same code runs on the
 // simulator's, so that the two sets of figures can be read side by side
 // (docs/performance.md). Plain C++ against the seam and the contract's
-// services only: nothing here knows which layer it runs on.
+// services only: nothing here knows which layer it runs on. Each figure
+// comes with the heap allocations per call of its loop (heap_allocations.h),
+// the platform's own calls included.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 
-#include "agent/agent_main.h"
 #include "bench/floor_reference.h"
+#include "bench/platform/heap_allocations.h"
 #include "device/cadmouse_rules.h"
 #include "device/foundation_values.h"
 #include "device/io_kit.h"
@@ -19,7 +21,7 @@
 #include "engine/process_state.h"
 #include "engine/quartz_event_services.h"
 #include "engine/remap_filter.h"
-#include "tests/platform/contract_services.h"
+#include "tests/platform/contract/contract_services.h"
 
 namespace {
 
@@ -75,12 +77,33 @@ const Sender& senderOfAnotherMaker() {
     return sender;
 }
 
-// The log handle the agent's entry point makes.
+// The log handle as the agent's entry point makes it, but in a subsystem of
+// the benchmark's own: the release path logs each of its millions of calls,
+// and a user who has the agent's messages kept on disk (log config
+// --subsystem org.halvorin.agent ... persist:info) must not find them there.
+constexpr const char* kBenchmarkLogSubsystem = "org.halvorin.platform-bench";
+
 void openMappingLog() {
     if (halvorin::mappingLog == nullptr) {
-        halvorin::mappingLog = mac::os_log_create(halvorin::kBundleIdentifier, "mapping");
+        halvorin::mappingLog = mac::os_log_create(kBenchmarkLogSubsystem, "mapping");
     }
 }
+
+// The timed loop's heap allocations, per call, beside its time.
+class AllocationReport {
+public:
+    explicit AllocationReport(benchmark::State& state) : state_(state) {}
+    AllocationReport(const AllocationReport&) = delete;
+    AllocationReport& operator=(const AllocationReport&) = delete;
+    ~AllocationReport() {
+        state_.counters[allocations_.counterName()] =
+            benchmark::Counter(static_cast<double>(allocations_.count()), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& state_;
+    bench::HeapAllocations allocations_;
+};
 
 // A right-button event as a device delivers it: no source process, the
 // sender's registry entry ID in field 87.
@@ -130,9 +153,12 @@ void runCallback(benchmark::State& state, const CallbackPath& path) {
         state.SkipWithError("the callback did not take the branch this path stands for");
         return;
     }
-    for (auto _ : state) {
-        prepare();
-        benchmark::DoNotOptimize(halvorin::remapTapCallback(nullptr, path.type, event.get(), nullptr));
+    {
+        AllocationReport report(state);
+        for (auto _ : state) {
+            prepare();
+            benchmark::DoNotOptimize(halvorin::remapTapCallback(nullptr, path.type, event.get(), nullptr));
+        }
     }
     halvorin::heldSender = 0;
 }
@@ -166,6 +192,7 @@ void floorThroughQuartz(benchmark::State& state) {
         state.SkipWithError("no mouse event could be made");
         return;
     }
+    AllocationReport report(state);
     for (auto _ : state) {
         mac::CGEventSetType(event.get(), mac::kCGEventRightMouseDragged);
         mac::CGEventSetIntegerValueField(event.get(), mac::kCGMouseEventButtonNumber, 1);
@@ -181,6 +208,7 @@ void lookUpPlatformExpert(benchmark::State& state) {
         state.SkipWithError("no platform expert device");
         return;
     }
+    AllocationReport report(state);
     for (auto _ : state) {
         const mac::io_service_t entry =
             mac::IOServiceGetMatchingService(mac::kIOMainPortDefault, mac::IORegistryEntryIDMatching(id));
@@ -198,6 +226,7 @@ void copySenderProperties(benchmark::State& state) {
         return;
     }
     state.SetLabel(sender.what);
+    AllocationReport report(state);
     for (auto _ : state) {
         const mac::CFDictionaryRef properties = halvorin::copySenderDeviceProperties(sender.id);
         benchmark::DoNotOptimize(properties);

@@ -1,7 +1,6 @@
-// AppKit, Foundation and the Accessibility trust functions over the real
-// frameworks: the application object and its delegate, the status item and
-// its menu, timers and run-loop modes, the workspace, the user defaults and
-// the trust check.
+// AppKit and Foundation over the real frameworks: the application object and
+// its delegate, the status item and its menu, timers and run-loop modes, the
+// workspace, the user defaults and the trust prompt's options.
 //
 // The agent's delegate is a C++ object (mac::ApplicationDelegate). AppKit
 // talks to Objective-C objects, so each delegate gets one bridge object that
@@ -13,7 +12,6 @@
 
 // After the seam header, so that no framework macro reaches its names.
 #import <AppKit/AppKit.h>
-#import <ApplicationServices/ApplicationServices.h>
 #import <Foundation/Foundation.h>
 
 #include <cstdlib>
@@ -153,7 +151,18 @@ void mac::terminate(mac::NSApplicationRef app, mac::NSObjectRef sender) {
     // AppKit ends the process inside terminate: once the delegate has been
     // told; it comes back only when a termination is cancelled, which nothing
     // in this program asks for. The core relies on the process ending here.
-    [object<NSApplication>(app) terminate:object<NSObject>(sender)];
+    NSApplication* const application = object<NSApplication>(app);
+    [application terminate:object<NSObject>(sender)];
+    // Should it come back all the same, the process still ends as a
+    // termination does: the delegate's termination sequence removes the tap
+    // and releases a held button, so that no converted middle button is left
+    // down. AppKit did not run it (it sends the notification only on its way
+    // out), and running it twice would do nothing more.
+    id<NSApplicationDelegate> const delegate = application.delegate;
+    if ([delegate respondsToSelector:@selector(applicationWillTerminate:)]) {
+        [delegate applicationWillTerminate:[NSNotification notificationWithName:NSApplicationWillTerminateNotification
+                                                                          object:application]];
+    }
     std::exit(EXIT_SUCCESS);
 }
 
@@ -331,12 +340,10 @@ mac::NSStringRef mac::stringByAppendingString(mac::NSStringRef string, mac::NSSt
     return autoreleased<mac::NSStringRef>([object<NSString>(string) stringByAppendingString:object<NSString>(other)]);
 }
 
-// --- Accessibility trust ------------------------------------------------------
+// --- The trust prompt's options ------------------------------------------------
 
-// The platform's constants themselves: the trust check finds its option by
-// this key, and Core Foundation's true is the one boolean object.
-const mac::NSStringRef mac::kAXTrustedCheckOptionPrompt =
-    reinterpret_cast<mac::NSStringRef>(::kAXTrustedCheckOptionPrompt);
+// The platform's constant itself: Core Foundation's true is the one boolean
+// object, which the trust check compares its option's value with.
 const mac::CFTypeRef mac::kCFBooleanTrue = ::kCFBooleanTrue;
 
 mac::CFDictionaryRef mac::dictionaryWithObjects(const mac::CFTypeRef* objects, const mac::NSStringRef* keys,
@@ -354,12 +361,4 @@ mac::CFDictionaryRef mac::dictionaryWithObjects(const mac::CFTypeRef* objects, c
     return autoreleased<mac::CFDictionaryRef>([NSDictionary dictionaryWithObjects:values.data()
                                                                           forKeys:names.data()
                                                                             count:count]);
-}
-
-bool mac::AXIsProcessTrusted() {
-    return ::AXIsProcessTrusted() != 0;
-}
-
-bool mac::AXIsProcessTrustedWithOptions(mac::CFDictionaryRef options) {
-    return ::AXIsProcessTrustedWithOptions(reinterpret_cast<::CFDictionaryRef>(options)) != 0;
 }

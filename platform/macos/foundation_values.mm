@@ -6,11 +6,16 @@
 #import <Foundation/Foundation.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "platform/macos/object_bridge.h"
 
 using macos::autoreleased;
 using macos::object;
+
+static_assert(std::is_same_v<mac::CFTypeID, ::CFTypeID>);
+static_assert(std::is_same_v<mac::unichar, ::unichar>);
+static_assert(std::is_same_v<std::uint8_t, ::UInt8>);
 
 mac::NSObjectRef mac::objectForKey(mac::CFDictionaryRef dictionary, mac::NSStringRef key) {
     // Borrowed: the dictionary keeps its value for as long as it lives.
@@ -77,4 +82,37 @@ mac::NSUInteger mac::length(mac::NSStringRef string) {
 
 mac::NSStringRef mac::substringFromIndex(mac::NSStringRef string, mac::NSUInteger index) {
     return autoreleased<mac::NSStringRef>([object<NSString>(string) substringFromIndex:index]);
+}
+
+mac::CFTypeID mac::CFGetTypeID(mac::CFTypeRef value) {
+    return ::CFGetTypeID(value);
+}
+
+mac::CFTypeID mac::CFBooleanGetTypeID() {
+    return ::CFBooleanGetTypeID();
+}
+
+mac::CFTypeID mac::CFDataGetTypeID() {
+    return ::CFDataGetTypeID();
+}
+
+mac::CFTypeID mac::CFArrayGetTypeID() {
+    return ::CFArrayGetTypeID();
+}
+
+mac::CFTypeID mac::CFDictionaryGetTypeID() {
+    return ::CFDictionaryGetTypeID();
+}
+
+mac::CFIndex mac::CFDataGetLength(mac::CFDataRef data) {
+    return ::CFDataGetLength(reinterpret_cast<::CFDataRef>(data));
+}
+
+const std::uint8_t* mac::CFDataGetBytePtr(mac::CFDataRef data) {
+    // Borrowed: the bytes live as long as the data does.
+    return ::CFDataGetBytePtr(reinterpret_cast<::CFDataRef>(data));
+}
+
+mac::unichar mac::characterAtIndex(mac::NSStringRef string, mac::NSUInteger index) {
+    return [object<NSString>(string) characterAtIndex:index];
 }

@@ -13,9 +13,14 @@ static_assert(std::is_same_v<mac::io_registry_entry_t, ::io_registry_entry_t>,
               "registry entries pass between the seam and IOKit unchanged, also by pointer");
 static_assert(std::is_same_v<mac::kern_return_t, ::kern_return_t>);
 static_assert(std::is_same_v<mac::IOOptionBits, ::IOOptionBits>);
+static_assert(std::is_same_v<mac::io_iterator_t, ::io_iterator_t>);
+static_assert(std::is_same_v<std::uint64_t, ::uint64_t>);
 
-mac::CFMutableDictionaryRef mac::IORegistryEntryIDMatching(std::uint64_t entryID) {
-    // A new dictionary (Create rule); the lookup that receives it consumes it.
+// A new dictionary that the caller owns, though the name has neither Create
+// nor Copy in it; the lookup that receives it consumes it. IOKit's own
+// declaration says so with the attribute, and so does this definition, so
+// that the analyzer reads the dictionary as handed on, not leaked here.
+CF_RETURNS_RETAINED mac::CFMutableDictionaryRef mac::IORegistryEntryIDMatching(std::uint64_t entryID) {
     return reinterpret_cast<mac::CFMutableDictionaryRef>(::IORegistryEntryIDMatching(entryID));
 }
 
@@ -46,4 +51,28 @@ mac::kern_return_t mac::IORegistryEntryCreateCFProperties(mac::io_registry_entry
 
 mac::kern_return_t mac::IOObjectRelease(mac::io_object_t object) {
     return ::IOObjectRelease(object);
+}
+
+// A new dictionary of the caller's, as IORegistryEntryIDMatching's is: the
+// lookup that receives it consumes it.
+CF_RETURNS_RETAINED mac::CFMutableDictionaryRef mac::IOServiceMatching(const char* className) {
+    return reinterpret_cast<mac::CFMutableDictionaryRef>(::IOServiceMatching(className));
+}
+
+mac::kern_return_t mac::IOServiceGetMatchingServices(mac::mach_port_t mainPort, mac::CFDictionaryRef matching,
+                                                     mac::io_iterator_t* existing) {
+    return ::IOServiceGetMatchingServices(mainPort, reinterpret_cast<::CFDictionaryRef>(matching), existing);
+}
+
+mac::io_object_t mac::IOIteratorNext(mac::io_iterator_t iterator) {
+    return ::IOIteratorNext(iterator);
+}
+
+mac::kern_return_t mac::IORegistryEntryGetChildIterator(mac::io_registry_entry_t entry, const char* plane,
+                                                        mac::io_iterator_t* iterator) {
+    return ::IORegistryEntryGetChildIterator(entry, plane, iterator);
+}
+
+mac::kern_return_t mac::IORegistryEntryGetRegistryEntryID(mac::io_registry_entry_t entry, std::uint64_t* entryID) {
+    return ::IORegistryEntryGetRegistryEntryID(entry, entryID);
 }

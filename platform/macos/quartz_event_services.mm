@@ -22,13 +22,18 @@ static_assert(std::is_same_v<mac::CGEventFlags, ::CGEventFlags>);
 static_assert(std::is_same_v<mac::CGEventMask, ::CGEventMask>);
 static_assert(std::is_same_v<std::underlying_type_t<::CGEventType>, mac::CGEventType>);
 static_assert(std::is_same_v<std::underlying_type_t<::CGEventField>, mac::CGEventField>);
+static_assert(mac::kCGEventTapOptionListenOnly == ::kCGEventTapOptionListenOnly);
+static_assert(mac::kCFRunLoopRunFinished == ::kCFRunLoopRunFinished);
+static_assert(mac::kCFRunLoopRunStopped == ::kCFRunLoopRunStopped);
+static_assert(mac::kCFRunLoopRunTimedOut == ::kCFRunLoopRunTimedOut);
+static_assert(mac::kCFRunLoopRunHandledSource == ::kCFRunLoopRunHandledSource);
 
 ::CGEventRef real(mac::CGEventRef event) { return reinterpret_cast<::CGEventRef>(event); }
 ::CFMachPortRef real(mac::CFMachPortRef port) { return reinterpret_cast<::CFMachPortRef>(port); }
 ::CGEventSourceRef real(mac::CGEventSourceRef source) { return reinterpret_cast<::CGEventSourceRef>(source); }
 
-// The core's tap callback. The process has one remap filter and so one
-// callback; every tap it creates forwards to it.
+// The core's tap callback. A process has one: the agent's remap filter, or
+// halvorin-report's listener. Every tap it creates forwards to it.
 mac::CGEventTapCallBack coreTapCallback = nullptr;
 
 // The window server calls a function of exactly the platform's callback
@@ -49,14 +54,16 @@ mac::CGEventTapCallBack coreTapCallback = nullptr;
 mac::CFMachPortRef mac::CGEventTapCreate(mac::CGEventTapLocation location, mac::CGEventTapPlacement placement,
                                          mac::CGEventTapOptions options, mac::CGEventMask eventsOfInterest,
                                          mac::CGEventTapCallBack callback, void* userInfo) {
-    if (callback != nullptr) {
-        coreTapCallback = callback;
+    // The SDK declares the callback non-null; a tap without one could only
+    // hold events up, so there is none, as on the simulated platform.
+    if (callback == nullptr) {
+        return nullptr;
     }
+    coreTapCallback = callback;
     // A new tap, owned by the caller (Create rule), or null.
     return reinterpret_cast<mac::CFMachPortRef>(::CGEventTapCreate(
         static_cast<::CGEventTapLocation>(location), static_cast<::CGEventTapPlacement>(placement),
-        static_cast<::CGEventTapOptions>(options), eventsOfInterest, callback != nullptr ? forwardTapEvent : nullptr,
-        userInfo));
+        static_cast<::CGEventTapOptions>(options), eventsOfInterest, forwardTapEvent, userInfo));
 }
 
 void mac::CGEventTapEnable(mac::CFMachPortRef tap, bool enable) {
@@ -81,6 +88,7 @@ mac::CFRunLoopRef mac::CFRunLoopGetMain() {
 // The platform's constant, itself: a run loop compares modes by identity and
 // by value, and this is both.
 const mac::CFRunLoopMode mac::kCFRunLoopCommonModes = reinterpret_cast<mac::CFRunLoopMode>(::kCFRunLoopCommonModes);
+const mac::CFRunLoopMode mac::kCFRunLoopDefaultMode = reinterpret_cast<mac::CFRunLoopMode>(::kCFRunLoopDefaultMode);
 
 void mac::CFRunLoopAddSource(mac::CFRunLoopRef runLoop, mac::CFRunLoopSourceRef source, mac::CFRunLoopMode mode) {
     ::CFRunLoopAddSource(reinterpret_cast<::CFRunLoopRef>(runLoop), reinterpret_cast<::CFRunLoopSourceRef>(source),
@@ -89,6 +97,11 @@ void mac::CFRunLoopAddSource(mac::CFRunLoopRef runLoop, mac::CFRunLoopSourceRef 
 
 void mac::CFMachPortInvalidate(mac::CFMachPortRef port) {
     ::CFMachPortInvalidate(real(port));
+}
+
+mac::CFRunLoopRunResult mac::CFRunLoopRunInMode(mac::CFRunLoopMode mode, mac::CFTimeInterval seconds,
+                                                bool returnAfterSourceHandled) {
+    return ::CFRunLoopRunInMode(reinterpret_cast<::CFRunLoopMode>(mode), seconds, returnAfterSourceHandled);
 }
 
 mac::CGEventType mac::CGEventGetType(mac::CGEventRef event) {

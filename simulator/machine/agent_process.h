@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include "host/noted_signals.h"
+#include "simulator/noted_signals.h"
 
 namespace simulator::machine {
 
@@ -29,10 +29,14 @@ public:
     // sent from outside (host::kOutsideSignals), so that they land on the
     // world's thread, where the simulator waits for them.
     enum class Signals {
-        // Virtual time: the agent's handlers are in place only while the
-        // `signal` command raises a signal for it; the rest of the time the
-        // world's (what was in place before the launch) are, so that a
-        // signal sent from outside is the simulator's to act on.
+        // Virtual time: a signal sent from outside is the simulator's to
+        // act on at every moment. The world's dispositions (what was in
+        // place before the launch) are the process's, except while the
+        // agent's main puts its own in place during the launch, and while
+        // the `signal` command raises one for the agent, which reaches the
+        // agent's handler and no other. Through both, the world's thread
+        // blocks the outside signals, so one that comes then waits for the
+        // world's dispositions.
         onlyWhenRaised,
         // Real time: the simulator's process is the agent's, and its
         // handlers are the process's from its launch to the simulator's end.
@@ -55,8 +59,8 @@ public:
     // ended during it. Call only while running.
     void perform(std::function<void()> work);
 
-    // Delivers `signal` to the running process, on its main thread, with
-    // its own handler in place, as one step of the outside world.
+    // Delivers `signal` to the running process, on its main thread, to its
+    // own handler, as one step of the outside world.
     void raise(int signal);
 
     // Ends a running process without its termination sequence.
@@ -77,6 +81,7 @@ private:
     // what was there in `previous`.
     using Dispositions = struct sigaction[std::size(host::kOutsideSignals)];
     static void swapDispositions(const Dispositions& next, Dispositions& previous);
+    static void raiseUnblocked(int signal);
 
     Signals signals_;
     Dispositions world_{};

@@ -1,18 +1,24 @@
-// What a new process of the agent starts with: every process-wide variable
-// of the core at its initial value, one function per subsystem. The
-// simulated kernel (sim::endProcess) reclaims the objects of a process that
-// ended; these put the core's own variables back, so that the next launch
-// is a process start. Harnesses that run the engine alone call the
-// engine's; those that run the whole agent call the agent's, which puts the
-// engine's back too.
+// A process start, in one call, for every harness that starts the engine or
+// the agent more than once in one program: the simulated process that ran
+// ends (the simulated kernel takes back whatever it still held), and every
+// process-wide variable of the core is at the value a new process finds.
+// The core knows nothing of the simulator, so it is put back from here.
+//
+// One function per program, since a harness of the engine alone links the
+// engine's sources and not the agent around them.
 #pragma once
 
 namespace simulator::machine {
 
-// heldSender, eventTap and mappingLog.
-void resetEngineProcessState();
+// The engine alone: heldSender, eventTap and mappingLog as at a process
+// start, and then the "mapping" log handle made as the entry point makes it,
+// since no entry point runs in the engine's harnesses.
+void startEngineProcess();
 
-// terminationRequested and statusIconCache, and the engine's.
-void resetAgentProcessState();
+// The whole agent: terminationRequested and statusIconCache too, and no log
+// handle, which the agent's own entry point makes (halvorin::main, or
+// halvorin::launch for a harness that drives the delegate itself), so that
+// an entry point that forgot it would show.
+void startAgentProcess();
 
 }  // namespace simulator::machine

@@ -1,23 +1,24 @@
 #include "simulator/machine/simulated_machine.h"
 
-#include <algorithm>
 #include <csignal>
 #include <limits>
 #include <variant>
 
-#include "host/noted_signals.h"
-
+#include "agent/agent_main.h"
+#include "agent/status_icon.h"
 #include "engine/quartz_event_services.h"
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/drawing_control.h"
-#include "platform/sim/faults.h"
-#include "platform/sim/io_registry.h"
-#include "platform/sim/journal.h"
-#include "platform/sim/lifetime.h"
-#include "platform/sim/log_control.h"
-#include "platform/sim/object.h"
-#include "platform/sim/run_loop.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/drawing.h"
+#include "platform/sim/control/faults.h"
+#include "platform/sim/control/io_registry.h"
+#include "platform/sim/control/journal.h"
+#include "platform/sim/control/lifetime.h"
+#include "platform/sim/control/log.h"
+#include "platform/sim/control/object.h"
+#include "platform/sim/control/run_loop.h"
+#include "platform/sim/control/user_defaults_domains.h"
+#include "platform/sim/control/window_server.h"
+#include "report/field_report.h"
 #include "simulator/machine/process_start.h"
 #include "simulator/machine/transcript_format.h"
 #include "simulator/scenario/text_escape.h"
@@ -30,11 +31,8 @@ namespace {
 
 // A scenario cannot describe a chain the registry has no room for.
 static_assert(kMaximumDepth == sim::DeviceSetup::kMaxDepth);
-
-// A long wait passes in slices of this much virtual time, and between two
-// the machine looks whether the simulator has been asked to stop. Slicing
-// changes nothing else: every timer fires at its time, in the same order.
-constexpr sim::Ticks kWaitSlice = 10'000'000'000'000;  // 10 000 s
+// The simulated Mac's one application is the agent.
+static_assert(sim::kAgentBundleIdentifier == std::string_view(halvorin::kBundleIdentifier));
 
 // The line on standard error for a defaults file that reads as damaged.
 std::string damageNotice(const std::string& path, const host::DefaultsFileDamage& damage,
@@ -100,54 +98,73 @@ sim::Fault faultOf(SetFailure::Call call) {
 // What the status button shows, as someone looking at the menu bar would
 // tell: the icon is active when its picture has the solid mouse in it (the
 // right button filled), inactive otherwise.
-StatusView::Icon iconOf(mac::NSImageRef image) {
+IconShown iconShown(mac::NSImageRef image) {
     if (image == nullptr) {
-        return StatusView::Icon::none;
+        return IconShown::none;
     }
-    constexpr const char* kFilled = "computermouse.fill";
-    if (sim::imageSymbolName(image) == kFilled) {
-        return StatusView::Icon::active;
+    if (sim::imageSymbolName(image) == halvorin::kFilledMouseSymbol) {
+        return IconShown::active;
     }
     const mac::NSSize size = sim::imageSize(image);
     const sim::RecordedDrawing drawing = sim::recordDrawing(image, {{0.0, 0.0}, size});
     for (const sim::DrawingRecord& record : drawing.ops) {
-        if (record.op == sim::DrawingRecord::Op::drawImage && record.imageName == kFilled) {
-            return StatusView::Icon::active;
+        if (record.op == sim::DrawingRecord::Op::drawImage && record.imageName == halvorin::kFilledMouseSymbol) {
+            return IconShown::active;
         }
     }
-    return StatusView::Icon::inactive;
+    return IconShown::inactive;
 }
 
 void showStatus(TranscriptSink& transcript) {
     const sim::StatusSnapshot snapshot = sim::statusSnapshot();
-    StatusView status;
-    status.icon = iconOf(snapshot.image);
-    if (snapshot.hasToolTip) {
-        status.tooltip = snapshot.toolTip;
-    }
-    if (snapshot.hasLabel) {
-        status.label = snapshot.label;
-    }
-    transcript.add(statusLine(status));
-    int number = 0;
-    for (const sim::StatusSnapshot::Row& row : snapshot.rows) {
-        MenuRowView view;
-        view.number = ++number;
-        view.separator = row.separator;
-        view.title = row.title;
-        view.keyEquivalent = row.keyEquivalent;
-        view.hidden = row.hidden;
-        transcript.add(menuRowLine(view));
+    transcript.add(statusLine(snapshot, iconShown(snapshot.image)));
+    for (std::size_t row = 0; row < snapshot.rows.size(); ++row) {
+        transcript.add(menuRowLine(row + 1, snapshot.rows[row]));
     }
 }
 
-TapState shownTapState() {
-    switch (sim::tapState()) {
-    case sim::TapState::absent: return TapState::absent;
-    case sim::TapState::enabled: return TapState::enabled;
-    case sim::TapState::disabled: return TapState::disabled;
+// The row a scenario names, counted from 1, in the menu as it stands; or
+// why it names none that can be chosen. A name is the action the row sends;
+// the two rows that send none, the state and then the description, are
+// named in their order.
+std::variant<std::size_t, std::string> rowOf(const sim::StatusSnapshot& menu, const MenuRow& row) {
+    const std::vector<sim::StatusSnapshot::Row>& rows = menu.rows;
+    if (const auto* number = std::get_if<std::uint64_t>(&row)) {
+        if (rows.empty()) {
+            return std::string("the agent's status item has no menu");
+        }
+        if (*number > rows.size()) {
+            return "there is no row " + std::to_string(*number) + "; the rows are 1 to " + std::to_string(rows.size());
+        }
+        if (rows[*number - 1].separator) {
+            return "row " + std::to_string(*number) + " is a separator, which cannot be chosen";
+        }
+        return static_cast<std::size_t>(*number);
     }
-    return TapState::absent;
+    const RowName name = std::get<RowName>(row);
+    mac::Selector action = mac::Selector::none;
+    std::size_t inertBefore = 0;  // how many rows that send nothing come first
+    switch (name) {
+    case RowName::state: break;
+    case RowName::description: inertBefore = 1; break;
+    case RowName::toggle: action = mac::Selector::toggleEnabled; break;
+    case RowName::settings: action = mac::Selector::openPermissions; break;
+    case RowName::quit: action = mac::Selector::terminate; break;
+    }
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (rows[index].separator || rows[index].action != action) {
+            continue;
+        }
+        if (action != mac::Selector::none || inertBefore-- == 0) {
+            return index + 1;
+        }
+    }
+    for (const RowNameWord& named : kNamedRows) {
+        if (named.name == name) {
+            return std::string("the status menu has no ") + named.word + " row";
+        }
+    }
+    return std::string("the status menu has no such row");
 }
 
 }  // namespace
@@ -159,7 +176,7 @@ SimulatedMachine::SimulatedMachine(TimeMode time)
                                           : AgentProcess::Signals::onlyWhenRaised) {
     // Whatever an earlier machine in this run left behind goes.
     sim::bootMachine();
-    resetAgentProcessState();
+    startAgentProcess();
 }
 
 std::optional<std::string> SimulatedMachine::keepDefaultsIn(const std::string& path) {
@@ -206,25 +223,23 @@ void SimulatedMachine::drainJournal(TranscriptSink& transcript) {
     });
 }
 
-std::optional<std::string> SimulatedMachine::wait(double seconds) {
-    const sim::Ticks ticks = sim::ticksFromSeconds(seconds);
+std::optional<std::string> SimulatedMachine::wait(std::chrono::nanoseconds duration) {
+    const sim::Ticks ticks = duration.count();
     if (ticks > sim::RunLoop::main().ticksLeft()) {
         return "the wait would run past the end of the simulated clock (2^63 ns, about 292 years after boot)";
     }
-    for (sim::Ticks left = ticks;;) {
-        const sim::Ticks slice = std::min(left, kWaitSlice);
-        const sim::Ticks end = sim::RunLoop::main().nowTicks() + slice;
-        onMainThread([slice] { sim::RunLoop::main().advanceTicks(slice); });
-        // A process that ended inside the slice stopped its clock there; the
-        // machine's time goes on to the end all the same.
-        if (const sim::Ticks behind = end - sim::RunLoop::main().nowTicks(); behind > 0) {
-            sim::RunLoop::main().advanceTicks(behind);
-        }
-        left -= slice;
-        if (left == 0 || host::notedSignal() != 0) {
-            return std::nullopt;
-        }
+    const sim::Ticks end = sim::RunLoop::main().nowTicks() + ticks;
+    onMainThread([ticks] { sim::RunLoop::main().advanceTicks(ticks); });
+    // A process that ended during the wait stopped its clock there; the
+    // machine's time goes on to the end all the same.
+    if (const sim::Ticks behind = end - sim::RunLoop::main().nowTicks(); behind > 0) {
+        sim::RunLoop::main().advanceTicks(behind);
     }
+    return std::nullopt;
+}
+
+std::chrono::nanoseconds SimulatedMachine::clockLeft() const {
+    return std::chrono::nanoseconds(sim::RunLoop::main().ticksLeft());
 }
 
 struct SimulatedMachine::Visit {
@@ -287,27 +302,18 @@ struct SimulatedMachine::Visit {
     }
 
     std::optional<std::string> operator()(const Launch&) const {
-        if (machine.process_.running()) {
-            return "the agent is already running";
-        }
         machine.process_.launch();
         return std::nullopt;
     }
 
     std::optional<std::string> operator()(const SendSignal& command) const {
-        if (!machine.process_.running()) {
-            return "no agent is running";
-        }
         machine.process_.raise(command.which == SendSignal::Which::term ? SIGTERM : SIGINT);
         return std::nullopt;
     }
 
-    std::optional<std::string> operator()(const Wait& command) const { return machine.wait(command.seconds); }
+    std::optional<std::string> operator()(const Wait& command) const { return machine.wait(command.duration); }
 
     std::optional<std::string> operator()(const Menu& command) const {
-        if (!machine.process_.running()) {
-            return "no agent is running";
-        }
         std::optional<std::string> failure;
         machine.process_.perform([&] {
             switch (command.action) {
@@ -321,12 +327,13 @@ struct SimulatedMachine::Visit {
                 break;
             case Menu::Action::choose: {
                 const sim::StatusSnapshot snapshot = sim::statusSnapshot();
-                if (command.row < 1 || static_cast<std::size_t>(command.row) > snapshot.rows.size()) {
-                    failure = "the status menu has no row " + std::to_string(command.row);
-                } else if (snapshot.rows[static_cast<std::size_t>(command.row) - 1].hidden) {
-                    transcript.add(hiddenRowLine(command.row));
+                const auto row = rowOf(snapshot, command.row);
+                if (const auto* refused = std::get_if<std::string>(&row)) {
+                    failure = *refused;
+                } else if (const std::size_t number = std::get<std::size_t>(row); snapshot.rows[number - 1].hidden) {
+                    transcript.add(hiddenRowLine(number));
                 } else {
-                    sim::chooseMenuRow(command.row);
+                    sim::chooseMenuRow(static_cast<int>(number));
                 }
                 break;
             }
@@ -351,6 +358,21 @@ struct SimulatedMachine::Visit {
         return std::nullopt;
     }
 
+    std::optional<std::string> operator()(const RunReport&) const {
+        // A program of its own beside the agent: it holds nothing of the
+        // agent's, and gives back everything it takes before it ends.
+        halvorin::report::FieldReport report;
+        machine.onMainThread([&] {
+            halvorin::report::ReportOptions options;
+            options.madeBy = "halvorin-report, as halvorin-sim runs it on its simulated Mac";
+            report = halvorin::report::makeFieldReport(options);
+        });
+        for (const std::string& line : report.lines) {
+            transcript.add(reportLine(line));
+        }
+        return std::nullopt;
+    }
+
     std::optional<std::string> operator()(const Show& command) const {
         machine.drainJournal(transcript);
         switch (command.what) {
@@ -358,7 +380,7 @@ struct SimulatedMachine::Visit {
             machine.onMainThread([&] { showStatus(transcript); });
             break;
         case Show::What::tap:
-            transcript.add(tapLine(shownTapState()));
+            transcript.add(tapLine(sim::tapState()));
             break;
         case Show::What::defaults:
             for (const auto& [key, value] : sim::defaultsSnapshot()) {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sim/journal.h"
+#include "platform/sim/control/journal.h"
 #include "simulator/machine.h"
 #include "simulator/machine/agent_process.h"
 
@@ -28,6 +28,7 @@ public:
     std::optional<std::string> keepDefaultsIn(const std::string& path);
 
     std::optional<std::string> execute(const scenario::Command& command, TranscriptSink& transcript) override;
+    std::chrono::nanoseconds clockLeft() const override;
     bool agentRunning() const override { return process_.running(); }
     std::optional<std::chrono::steady_clock::time_point> nextTimerDue() const override;
     void runDueTimers(TranscriptSink& transcript) override;
@@ -51,7 +52,7 @@ private:
     void drainJournal(TranscriptSink& transcript);
     void syncClock();
     double secondsSinceBoot() const;
-    std::optional<std::string> wait(double seconds);
+    std::optional<std::string> wait(std::chrono::nanoseconds duration);
 
     TimeMode time_;
     std::chrono::steady_clock::time_point boot_;

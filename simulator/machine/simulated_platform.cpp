@@ -4,8 +4,8 @@
 
 #include "agent/status_icon.h"
 #include "platform/core_foundation.h"
-#include "platform/sim/drawing_control.h"
-#include "platform/sim/lifetime.h"
+#include "platform/sim/control/drawing.h"
+#include "platform/sim/control/lifetime.h"
 #include "simulator/machine/process_start.h"
 #include "simulator/machine/simulated_machine.h"
 
@@ -37,7 +37,7 @@ public:
         std::optional<std::vector<std::uint8_t>> png;
         {
             // The icon as the agent itself builds it, in a process of its own.
-            resetAgentProcessState();
+            startAgentProcess();
             mac::AutoreleasePool pool;
             mac::NSImageRef icon = halvorin::statusIconForState(active);
             cairo_surface_t* surface = icon == nullptr ? nullptr : sim::renderImage(icon, scale);
@@ -53,8 +53,7 @@ public:
                 cairo_surface_destroy(surface);
             }
         }
-        sim::endProcess();
-        resetAgentProcessState();
+        startAgentProcess();
         return png;
     }
 };

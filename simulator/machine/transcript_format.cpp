@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/sim/shortest_decimal.h"
+#include "platform/sim/control/shortest_decimal.h"
 #include "simulator/scenario/text_escape.h"
 
 namespace simulator::machine {
@@ -32,14 +32,6 @@ std::string applicationEventLine(const sim::ApplicationEvent& event) {
     return line;
 }
 
-std::string logLine(std::string_view category, std::string_view message) {
-    return "log: " + escapedLineText(category) + ": " + escapedLineText(message);
-}
-
-std::string trustPromptLine() { return "prompt: accessibility"; }
-
-std::string openURLLine(std::string_view url) { return "open-url: " + escapedLineText(url); }
-
 std::string defaultLine(std::string_view key, bool value) {
     return "defaults: " + keyText(key) + (value ? "=true" : "=false");
 }
@@ -50,28 +42,27 @@ std::string observationLine(const sim::Observation& observation) {
     using What = sim::Observation::What;
     switch (observation.what) {
         case What::applicationEvent: return applicationEventLine(observation.event);
-        case What::logMessage: return logLine(observation.category, observation.text);
-        case What::trustPrompt: return trustPromptLine();
-        case What::urlOpened: return openURLLine(observation.text);
+        case What::logMessage:
+            return "log: " + escapedLineText(observation.category) + ": " + escapedLineText(observation.text);
+        case What::trustPrompt: return "prompt: accessibility";
+        case What::urlOpened: return "open-url: " + escapedLineText(observation.text);
         case What::defaultsWritten: return "defaults: " + escapedLineText(observation.text);
         case What::processExited: return exitLine(observation.exitStatus);
     }
     return "unknown: " + escapedLineText(observation.text);
 }
 
-std::string statusLine(const StatusView& status) {
-    auto text = [](const std::optional<std::string>& value) {
-        return value ? quoted(*value) : std::string("none");
-    };
-    const char* icon = status.icon == StatusView::Icon::active     ? "active"
-                       : status.icon == StatusView::Icon::inactive ? "inactive"
-                                                                   : "none";
-    return std::string("status: icon=") + icon + " tooltip=" + text(status.tooltip) +
-           " label=" + text(status.label);
+std::string statusLine(const sim::StatusSnapshot& status, IconShown icon) {
+    auto text = [](bool set, const std::string& value) { return set ? quoted(value) : std::string("none"); };
+    const char* shown = icon == IconShown::active     ? "active"
+                        : icon == IconShown::inactive ? "inactive"
+                                                      : "none";
+    return std::string("status: icon=") + shown + " tooltip=" + text(status.hasToolTip, status.toolTip) +
+           " label=" + text(status.hasLabel, status.label);
 }
 
-std::string menuRowLine(const MenuRowView& row) {
-    std::string line = "menu: " + std::to_string(row.number);
+std::string menuRowLine(std::size_t number, const sim::StatusSnapshot::Row& row) {
+    std::string line = "menu: " + std::to_string(number);
     if (row.separator) {
         line += " separator";
     } else {
@@ -82,15 +73,21 @@ std::string menuRowLine(const MenuRowView& row) {
     return line;
 }
 
-std::string hiddenRowLine(int row) { return "menu: row " + std::to_string(row) + " is hidden"; }
+std::string hiddenRowLine(std::size_t row) { return "menu: row " + std::to_string(row) + " is hidden"; }
 
-std::string tapLine(TapState state) {
+std::string tapLine(sim::TapState state) {
     switch (state) {
-        case TapState::absent: return "tap: absent";
-        case TapState::enabled: return "tap: enabled";
-        case TapState::disabled: return "tap: disabled";
+        case sim::TapState::absent: return "tap: absent";
+        case sim::TapState::enabled: return "tap: enabled";
+        case sim::TapState::disabled: return "tap: disabled";
     }
     return "tap: absent";
+}
+
+std::string reportLine(std::string_view line) {
+    // The report is printable ASCII, so its lines need no escapes; the
+    // check keeps one observation on one line whatever it held.
+    return line.empty() ? "report:" : "report: " + escapedLineText(line);
 }
 
 }  // namespace simulator::machine

@@ -3,6 +3,7 @@
 // command reaches the machine every sender ID in it is filled in.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -107,27 +108,33 @@ struct SendSignal {
 // a fifth of a second.
 inline constexpr std::uint64_t kLongestWait = 1'000'000;
 
-// `wait SECONDS`: 0 to kLongestWait.
+// `wait SECONDS`: 0 to kLongestWait, rounded to the nearest nanosecond, the
+// grain of the simulated clock, so that waits add up exactly.
 struct Wait {
-    double seconds = 0.0;
+    std::chrono::nanoseconds duration{0};
     bool operator==(const Wait&) const = default;
 };
 
-// The rows of the status menu, by number.
-inline constexpr int kRowState = 1;
-inline constexpr int kRowDescription = 2;
-inline constexpr int kRowFirstSeparator = 3;
-inline constexpr int kRowToggle = 4;
-inline constexpr int kRowSettings = 5;
-inline constexpr int kRowSecondSeparator = 6;
-inline constexpr int kRowQuit = 7;
-inline constexpr int kRowCount = 7;
+// A row of the status menu as a scenario names it: by its number, counted
+// from 1, or by one of these names. Which row that is, and whether it can be
+// chosen, only the menu as it stands when it is chosen can tell.
+enum class RowName { state, description, toggle, settings, quit };
+struct RowNameWord {
+    const char* word;
+    RowName name;
+};
+inline constexpr RowNameWord kNamedRows[] = {{"state", RowName::state},
+                                             {"description", RowName::description},
+                                             {"toggle", RowName::toggle},
+                                             {"settings", RowName::settings},
+                                             {"quit", RowName::quit}};
+using MenuRow = std::variant<std::uint64_t, RowName>;
 
 // `menu open|close|ROW`; `quit` is `menu quit`.
 struct Menu {
     enum class Action { open, close, choose };
     Action action = Action::open;
-    int row = 0;  // choose: 1 to 7, not a separator
+    MenuRow row = std::uint64_t{0};  // choose: the row; a number is at least 1
     bool operator==(const Menu&) const = default;
 };
 
@@ -156,8 +163,13 @@ struct Show {
     bool operator==(const Show&) const = default;
 };
 
+// `report`: the user runs halvorin-report on the simulated Mac.
+struct RunReport {
+    bool operator==(const RunReport&) const = default;
+};
+
 using Command = std::variant<PlugDevice, UnplugDevice, SetTrust, SetDefault, SetCursor, SetFailure,
                              SetInfoLogging, Launch, SendSignal, Wait, Menu, MouseInput, DisableTap,
-                             Show>;
+                             Show, RunReport>;
 
 }  // namespace simulator::scenario

@@ -1,5 +1,6 @@
 #include "simulator/scenario/expected_lines.h"
 
+#include "simulator/scenario/text_escape.h"
 #include "simulator/scenario/unified_diff.h"
 
 namespace simulator::scenario {
@@ -51,6 +52,12 @@ std::vector<SourceLine> updatedLines(const Scenario& scenario, const Transcripts
         }
     };
 
+    // A command whose lines are right keeps them as they stand, with the
+    // comments among them.
+    auto matches = [&](std::size_t command) {
+        return command < transcripts.size() && transcripts[command] == scenario.commands[command].expected;
+    };
+
     std::size_t command = 0;  // index of the next command line to come
     for (std::size_t index = 0; index < scenario.lines.size(); ++index) {
         const SourceLine& line = scenario.lines[index];
@@ -63,7 +70,11 @@ std::vector<SourceLine> updatedLines(const Scenario& scenario, const Transcripts
         } else if (line.kind == LineKind::expected) {
             // Expected lines belong to the command before them.
             const ScenarioCommand& owner = scenario.commands[command - 1];
-            if (owner.expectedLines.front() == number) emit(command - 1);
+            if (matches(command - 1)) {
+                out.push_back(line);
+            } else if (owner.expectedLines.front() == number) {
+                emit(command - 1);
+            }
         } else {
             out.push_back(line);
         }
@@ -103,7 +114,10 @@ std::string transcriptDiff(const Scenario& scenario, const Transcripts& transcri
         }
         for (DiffLine& entry : diffLines(beforeRegions[r], afterRegions[r])) script.push_back(std::move(entry));
     }
-    return unifiedDiff(scenario.name + " (expected)", scenario.name + " (actual)", script);
+    // Nothing of the file, its name or its lines, reaches the terminal raw.
+    for (DiffLine& entry : script) entry.text = shownFileLine(entry.text);
+    const std::string name = escapedLineText(scenario.name);
+    return unifiedDiff(name + " (expected)", name + " (actual)", script);
 }
 
 }  // namespace simulator::scenario

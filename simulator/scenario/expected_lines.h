@@ -18,7 +18,10 @@ bool transcriptsMatch(const Scenario& scenario, const Transcripts& transcripts);
 // The scenario's lines with every command's expected lines replaced by its
 // transcript; every other line is kept as it was, line end included. The new
 // lines take the place of the command's first expected line, or follow the
-// command when it had none; they end as the file's first line ends.
+// command when it had none; they end as the file's first line ends. A
+// command whose expected lines match its transcript keeps them as they are,
+// comments among them included, so that a scenario whose transcripts all
+// match comes back byte for byte.
 std::vector<SourceLine> updatedLines(const Scenario& scenario, const Transcripts& transcripts);
 
 std::string joinedText(const std::vector<SourceLine>& lines);

@@ -22,6 +22,16 @@ std::string codePointName(unsigned value) {
     return buffer;
 }
 
+// Text that is not read as words (a comment, an expected line) may hold a
+// tab and no other ASCII control character, as a command line may.
+void refuseControlCharacters(std::string_view text, const char* where) {
+    for (const char c : text) {
+        if (isAsciiControl(c) && c != '\t') {
+            throw SyntaxError{"control character " + codePointName(static_cast<unsigned char>(c)) + " in " + where};
+        }
+    }
+}
+
 std::string_view trimmedLeft(std::string_view line) {
     std::size_t i = 0;
     while (i < line.size() && isSpace(line[i])) ++i;
@@ -87,9 +97,13 @@ ClassifiedLine classifyLine(std::string_view line) {
     const std::string_view rest = trimmedLeft(line);
     if (rest.empty()) return {LineKind::blank, {}};
     if (line.size() >= 2 && line[0] == ' ' && line[1] == ' ') {
+        refuseControlCharacters(line.substr(2), "an expected transcript line (a transcript writes it escaped)");
         return {LineKind::expected, line.substr(2)};
     }
-    if (rest[0] == '#') return {LineKind::comment, {}};
+    if (rest[0] == '#') {
+        refuseControlCharacters(rest, "a comment");
+        return {LineKind::comment, {}};
+    }
     if (rest.size() != line.size()) {
         throw SyntaxError{
             "a command cannot be indented; an expected transcript line begins with exactly two spaces"};
@@ -162,7 +176,10 @@ std::vector<Argument> splitArguments(std::string_view line) {
 
     while (true) {
         while (position < line.size() && isSpace(line[position])) ++position;
-        if (atEnd()) break;
+        if (atEnd()) {
+            if (position < line.size()) refuseControlCharacters(line.substr(position), "a comment");
+            break;
+        }
         if (line[position] == '=') throw SyntaxError{"'=' without a key before it"};
         Argument argument{readAtom(), std::nullopt};
         if (position < line.size() && line[position] == '=') {

@@ -27,7 +27,9 @@ struct ClassifiedLine {
 };
 
 // Sorts one line (without its line end). Throws SyntaxError for a command
-// line indented by less than the two spaces of an expected line.
+// line indented by less than the two spaces of an expected line, and for a
+// comment or an expected line that holds a control character other than
+// the tab.
 ClassifiedLine classifyLine(std::string_view line);
 
 // A word or a quoted string.
@@ -42,7 +44,8 @@ struct Argument {
     std::optional<Atom> value;
 };
 
-// The arguments of a command line, up to its comment. Throws SyntaxError.
+// The arguments of a command line, up to its comment, which may hold no
+// control character but the tab. Throws SyntaxError.
 std::vector<Argument> splitArguments(std::string_view line);
 
 // The characters of a quoted string that starts at line[position] (a '"');

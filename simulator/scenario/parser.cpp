@@ -1,9 +1,10 @@
 #include "simulator/scenario/parser.h"
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
-#include "host/defaults_file.h"
+#include "platform/sim/control/defaults_file.h"
 #include "simulator/scenario/number.h"
 #include "simulator/scenario/syntax_error.h"
 #include "simulator/scenario/text_escape.h"
@@ -198,47 +199,31 @@ Command parseMenu(Arguments& arguments) {
     Menu menu;
     if (!argument.value && !argument.key.quoted) {
         const std::string& word = argument.key.text;
-        struct Named {
-            std::string_view name;
-            int row;
-        };
-        static constexpr Named kNames[] = {{"state", kRowState},     {"description", kRowDescription},
-                                           {"toggle", kRowToggle},   {"settings", kRowSettings},
-                                           {"quit", kRowQuit}};
         if (word == "open" || word == "close") {
             menu.action = word == "open" ? Menu::Action::open : Menu::Action::close;
             arguments.finish();
             return menu;
         }
-        for (const Named& named : kNames) {
-            if (word == named.name) {
+        for (const RowNameWord& named : kNamedRows) {
+            if (word == named.word) {
                 menu.action = Menu::Action::choose;
-                menu.row = named.row;
+                menu.row = named.name;
                 arguments.finish();
                 return menu;
             }
         }
+        // Which numbers name rows, the menu tells when one is chosen.
         if (auto text = numberText(word); text && !text->fraction && !text->negative) {
-            std::uint64_t row = 0;
-            try {
-                row = toUnsigned(*text, "row");
-            } catch (const SyntaxError&) {
-                row = 0;
-            }
-            if (row == kRowFirstSeparator || row == kRowSecondSeparator) {
-                arguments.fail("row " + word + " is a separator, which cannot be chosen");
-            }
-            if (row >= 1 && row <= static_cast<std::uint64_t>(kRowCount)) {
-                menu.action = Menu::Action::choose;
-                menu.row = static_cast<int>(row);
-                arguments.finish();
-                return menu;
-            }
-            arguments.fail("there is no row " + word + "; the rows are 1 to 7");
+            const std::uint64_t row = toUnsigned(*text, "row");
+            if (row == 0) arguments.fail("there is no row 0; the rows are counted from 1");
+            menu.action = Menu::Action::choose;
+            menu.row = row;
+            arguments.finish();
+            return menu;
         }
     }
-    arguments.fail("expected open, close, a row 1 to 7 or state, description, toggle, settings, "
-                   "quit, not " + describe(argument));
+    arguments.fail("expected open, close, a row number or state, description, toggle, settings, quit, not " +
+                   describe(argument));
 }
 
 Command parseMouse(Arguments& arguments, MouseInput::Action action) {
@@ -365,15 +350,21 @@ Command parseSignal(Arguments& arguments) {
 }
 
 Command parseWait(Arguments& arguments) {
-    const NumberText seconds = positionalNumber(arguments, "SECONDS");
-    if (seconds.negative) arguments.fail("cannot wait a negative time (" + std::string(seconds.spelling) + ")");
-    Wait wait{toDouble(seconds, "SECONDS")};
-    if (!(wait.seconds <= static_cast<double>(kLongestWait))) {
+    const NumberText spelled = positionalNumber(arguments, "SECONDS");
+    if (spelled.negative) arguments.fail("cannot wait a negative time (" + std::string(spelled.spelling) + ")");
+    const double seconds = toDouble(spelled, "SECONDS");
+    if (!(seconds <= static_cast<double>(kLongestWait))) {
         arguments.fail("cannot wait more than " + std::to_string(kLongestWait) + " seconds at once, not " +
-                       std::string(seconds.spelling));
+                       std::string(spelled.spelling));
     }
     arguments.finish();
-    return wait;
+    // At most 10^15 ns, which a double holds exactly.
+    return Wait{std::chrono::nanoseconds(static_cast<std::int64_t>(std::nearbyint(seconds * 1e9)))};
+}
+
+Command parseQuit(Arguments& arguments) {
+    arguments.finish();
+    return Menu{Menu::Action::choose, RowName::quit};
 }
 
 Command parseShow(Arguments& arguments) {
@@ -415,7 +406,7 @@ constexpr CommandSyntax kCommands[] = {
     {{"signal", "signal TERM|INT", "send the agent a signal"}, parseSignal},
     {{"wait", "wait SECONDS", "let time pass"}, parseWait},
     {{"menu", "menu open|close|ROW", "open or close the status menu, or choose a row"}, parseMenu},
-    {{"quit", "quit", "the same as menu quit"}, without<Menu{Menu::Action::choose, kRowQuit}>},
+    {{"quit", "quit", "the same as menu quit"}, parseQuit},
     {{"down", "down NAME|sender=ID [button=N] [pid=P]", "a right mouse down from a device"},
      mouse<MouseInput::Action::down>},
     {{"drag", "drag NAME|sender=ID [button=N] [pid=P]", "a right mouse dragged from a device"},
@@ -426,6 +417,7 @@ constexpr CommandSyntax kCommands[] = {
     {{"tap-user-input", "tap-user-input", "the system disables the tap by user input"},
      without<DisableTap{DisableTap::Cause::userInput}>},
     {{"show", "show [tap|defaults]", "print the status item and its menu, the tap or the defaults"}, parseShow},
+    {{"report", "report", "run halvorin-report and print what it writes"}, without<RunReport{}>},
 };
 
 }  // namespace

@@ -57,14 +57,14 @@ void forEachScalar(std::string_view text, Visit visit) {
     }
 }
 
-std::string escaped(std::string_view utf8, bool quotes) {
+std::string escaped(std::string_view utf8, bool quotes, bool tabs = false) {
     std::string out;
     out.reserve(utf8.size() + 2);
     forEachScalar(utf8, [&](UChar32 c, std::size_t, bool) {
         if (quotes && (c == '"' || c == '\\')) {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (isControl(c)) {
+        } else if (isControl(c) && !(tabs && c == '\t')) {
             appendEscape(out, c);
         } else {
             appendUtf8(out, static_cast<char32_t>(c));
@@ -87,6 +87,8 @@ bool isBareWord(std::string_view text) {
 std::string quoted(std::string_view utf8) { return '"' + escaped(utf8, true) + '"'; }
 
 std::string escapedLineText(std::string_view utf8) { return escaped(utf8, false); }
+
+std::string shownFileLine(std::string_view utf8) { return escaped(utf8, false, true); }
 
 std::string keyText(std::string_view key) {
     return isBareWord(key) ? std::string(key) : quoted(key);

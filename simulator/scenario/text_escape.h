@@ -25,6 +25,11 @@ std::string quoted(std::string_view utf8);
 // stays one line; ill-formed UTF-8 becomes U+FFFD.
 std::string escapedLineText(std::string_view utf8);
 
+// A line of a scenario as --check's diff shows it: as it is, tabs
+// included, except that every other control character (C1 ones, which a
+// string or a comment may hold, above all) is escaped as in quoted().
+std::string shownFileLine(std::string_view utf8);
+
 // A key as a transcript or the defaults file writes it: bare if it is a bare
 // word, quoted otherwise.
 std::string keyText(std::string_view key);

@@ -4,11 +4,11 @@
 
 #include "agent/agent_main.h"
 #include "engine/process_state.h"
-#include "platform/sim/io_registry.h"
-#include "platform/sim/lifetime.h"
-#include "platform/sim/object.h"
-#include "platform/sim/run_loop.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/io_registry.h"
+#include "platform/sim/control/lifetime.h"
+#include "platform/sim/control/object.h"
+#include "platform/sim/control/run_loop.h"
+#include "platform/sim/control/window_server.h"
 #include "simulator/machine/process_start.h"
 #include "simulator/machine/transcript_format.h"
 #include "tests/support/test_devices.h"
@@ -33,23 +33,6 @@ mac::CGEventRef watchRelease(mac::CGEventTapProxy, mac::CGEventType type, mac::C
     return event;
 }
 
-std::string line(const sim::Observation& o) {
-    using What = sim::Observation::What;
-    switch (o.what) {
-        case What::applicationEvent:
-            if (o.event.posted) {
-                return std::string("app: ") + simulator::machine::eventTypeName(o.event.type) + " posted";
-            }
-            return std::string("app: ") + simulator::machine::eventTypeName(o.event.type) + " sender=" + std::to_string(o.event.sender);
-        case What::logMessage: return "log: " + o.text;
-        case What::trustPrompt: return "prompt";
-        case What::urlOpened: return "open-url: " + o.text;
-        case What::defaultsWritten: return "defaults: " + o.text;
-        case What::processExited: return "exit: " + std::to_string(o.exitStatus);
-    }
-    return "?";
-}
-
 }  // namespace
 
 void AgentTest::SetUp() {
@@ -72,22 +55,27 @@ void AgentTest::TearDown() {
 
 void AgentTest::endProcess() {
     // The delegate lets its objects go while they are still alive; the rest
-    // is reclaimed below, as the kernel reclaims a dead process.
+    // is reclaimed by the process start, as the kernel reclaims a dead
+    // process.
     delegate_.reset();
     watcher_ = nullptr;
     seenReleases().clear();
-    sim::endProcess();
-    simulator::machine::resetAgentProcessState();
+    simulator::machine::startAgentProcess();
     exited_ = false;
 }
 
 void AgentTest::launch() {
-    mappingLog = mac::os_log_create(kBundleIdentifier, "mapping");
-    mac::NSApplicationRef app = mac::sharedApplication();
-    mac::setActivationPolicy(app, mac::NSApplicationActivationPolicyAccessory);
-    delegate_ = std::make_unique<AppDelegate>();
-    mac::setDelegate(app, delegate_.get());
-    callout([this] { delegate_->applicationDidFinishLaunching(nullptr); });
+    delegate_ = halvorin::launch();
+    // The main loop's start, without the loop: with no driver on the
+    // machine, `run` stops once the launch sequence has run.
+    sim::setMainLoopDriver({});
+    try {
+        mac::run(mac::NSApp());
+    } catch (const sim::MachineStopped&) {
+    } catch (const sim::ProcessExit& exit) {
+        EXPECT_EQ(exit.status, 0);
+        exited_ = true;
+    }
 }
 
 bool AgentTest::callout(const std::function<void()>& work) {
@@ -149,7 +137,7 @@ void AgentTest::release(std::uint64_t sender) {
 std::vector<std::string> AgentTest::journal() {
     std::vector<std::string> lines;
     for (const sim::Observation& o : sim::Journal::instance().entries()) {
-        lines.push_back(line(o));
+        lines.push_back(simulator::machine::observationLine(o));
     }
     return lines;
 }

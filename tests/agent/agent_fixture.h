@@ -15,8 +15,8 @@
 
 #include "agent/app_delegate.h"
 #include "engine/quartz_event_services.h"
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/journal.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/journal.h"
 
 namespace halvorin::testing {
 
@@ -42,8 +42,9 @@ protected:
     // defaults) stays.
     void endProcess();
 
-    // Starts a process the way the entry point does, but returns after the
-    // launch sequence so the test can act between the steps of the world.
+    // Starts a process with the entry point's own launch and the start of
+    // its main loop, but returns after the delegate's launch sequence, so
+    // that the test can act between the steps of the world.
     void launch();
     // One callout of the main run loop; true if the process ended in it.
     bool callout(const std::function<void()>& work);
@@ -64,13 +65,21 @@ protected:
     static void press(std::uint64_t sender);
     static void release(std::uint64_t sender);
 
-    // What the outside world saw since the last clearJournal, one line each:
-    // "app: other-mouse-down sender=5", "app: other-mouse-up posted",
-    // "log: CadMouse remapping active", "prompt", "open-url: URL",
+    // What the outside world saw since the last clearJournal, one line each,
+    // as the simulator's transcript writes it: "app: other-mouse-down
+    // button=2 sender=5 pid=0 at=0,0 flags=0x0", "log: mapping: CadMouse
+    // remapping active", "prompt: accessibility", "open-url: URL",
     // "defaults: KEY=VALUE", "exit: 0".
     static std::vector<std::string> journal();
     // The same, only the lines that begin with `prefix`.
     static std::vector<std::string> journal(const std::string& prefix);
+    // The line of an event from a device, and of the release the agent
+    // posts, with the cursor where the tests leave it: 0 0, no flags.
+    static std::string deviceEventLine(const char* type, int button, std::uint64_t sender) {
+        return std::string("app: ") + type + " button=" + std::to_string(button) + " sender=" +
+               std::to_string(sender) + " pid=0 at=0,0 flags=0x0";
+    }
+    static std::string postedRelease() { return "app: other-mouse-up button=2 sender=0 pid=4000 at=0,0 flags=0x0 posted"; }
     static void clearJournal() { sim::Journal::instance().clear(); }
 
     // The state as the status item shows it.

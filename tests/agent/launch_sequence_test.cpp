@@ -2,7 +2,7 @@
 // status timer, the one trust prompt and the first reconciliation.
 #include "agent/agent_main.h"
 #include "engine/process_state.h"
-#include "platform/sim/run_loop.h"
+#include "platform/sim/control/run_loop.h"
 #include "tests/agent/agent_fixture.h"
 
 namespace halvorin::testing {
@@ -37,7 +37,7 @@ TEST_P(Start, TakesTheSettingAndAsksForTrustOnlyWhenItMatters) {
 
     ASSERT_FALSE(exited());
     EXPECT_EQ(delegate().enabled(), row.storedDisabled != true);
-    EXPECT_EQ(journal("prompt"), row.prompt ? std::vector<std::string>{"prompt"} : std::vector<std::string>{});
+    EXPECT_EQ(journal("prompt"), row.prompt ? std::vector<std::string>{"prompt: accessibility"} : std::vector<std::string>{});
     // With remapping off, the only query is the reconciliation's own.
     EXPECT_EQ(sim::trustQueries(), row.trustQueries);
     EXPECT_EQ(shown().state, row.state);
@@ -132,7 +132,7 @@ TEST_F(LaunchSequence, SignalDuringTheLaunchIsActedOnByItsLastStep) {
     terminationRequested.store(1);
     launch();
     EXPECT_TRUE(exited());
-    EXPECT_EQ(journal(), (std::vector<std::string>{"prompt", "exit: 0"}));
+    EXPECT_EQ(journal(), (std::vector<std::string>{"prompt: accessibility", "exit: 0"}));
     const sim::StatusSnapshot s = sim::statusSnapshot();
     ASSERT_EQ(s.rows.size(), 7u);
     EXPECT_EQ(s.rows[0].title, "Waiting for Accessibility permission");

@@ -17,8 +17,8 @@ TEST_F(MenuTracking, TimerAndTapKeepWorkingWhileTheMenuIsOpen) {
 
     press(mouse);
     release(mouse);
-    EXPECT_EQ(journal("app:"), (std::vector<std::string>{"app: other-mouse-down sender=" + std::to_string(mouse),
-                                                         "app: other-mouse-up sender=" + std::to_string(mouse)}));
+    EXPECT_EQ(journal("app:"), (std::vector<std::string>{deviceEventLine("other-mouse-down", 2, mouse),
+                                                         deviceEventLine("other-mouse-up", 2, mouse)}));
 
     sim::setTrusted(false);
     ASSERT_FALSE(wait(1.0));

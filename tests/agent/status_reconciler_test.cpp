@@ -4,8 +4,8 @@
 #include "agent/status_icon.h"
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
-#include "platform/sim/faults.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/faults.h"
+#include "platform/sim/control/window_server.h"
 #include "tests/agent/agent_fixture.h"
 
 namespace halvorin::testing {
@@ -110,7 +110,7 @@ TEST_F(StatusReconciler, FailedInstallationIsTriedAgainOnEveryTick) {
     ASSERT_FALSE(wait(1.0));
     EXPECT_EQ(tap(), "enabled");
     EXPECT_EQ(shown().state, "Enabled");
-    EXPECT_EQ(journal("log:"), std::vector<std::string>{"log: CadMouse remapping active"});
+    EXPECT_EQ(journal("log:"), std::vector<std::string>{"log: mapping: CadMouse remapping active"});
 }
 
 TEST_F(StatusReconciler, PendingTerminationOnlyTerminates) {
@@ -147,7 +147,7 @@ TEST_F(StatusReconciler, TrustRevokedWhileHeldReleasesThenRemoves) {
     sim::setTrusted(false);
     ASSERT_FALSE(wait(1.0));
 
-    EXPECT_EQ(journal("app:"), std::vector<std::string>{"app: other-mouse-up posted"});
+    EXPECT_EQ(journal("app:"), std::vector<std::string>{postedRelease()});
     ASSERT_EQ(releasesSeen().size(), 1u);
     EXPECT_EQ(releasesSeen()[0].tap, "enabled");  // released while the tap still stood
     EXPECT_EQ(tap(), "absent");
@@ -181,10 +181,10 @@ TEST_P(UnpluggedHolder, IsReleasedOnceWhateverTheSetting) {
     clearJournal();
 
     ASSERT_FALSE(reconcile());
-    EXPECT_EQ(journal("app:"), std::vector<std::string>{"app: other-mouse-up posted"});
+    EXPECT_EQ(journal("app:"), std::vector<std::string>{postedRelease()});
     EXPECT_EQ(heldSender, 0u);
     ASSERT_FALSE(reconcile());
-    EXPECT_EQ(journal("app:"), std::vector<std::string>{"app: other-mouse-up posted"});
+    EXPECT_EQ(journal("app:"), std::vector<std::string>{postedRelease()});
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySetting, UnpluggedHolder,
@@ -216,8 +216,8 @@ TEST_F(StatusReconciler, TapDisabledByUserInputStaysUntilSwitchedOffAndOn) {
     EXPECT_EQ(tap(), "enabled");
     EXPECT_EQ(shown().state, "Enabled");
     EXPECT_TRUE(shown().settingsHidden);
-    EXPECT_EQ(journal("log:"), (std::vector<std::string>{"log: CadMouse remapping active",
-                                                         "log: CadMouse remapping active"}));
+    EXPECT_EQ(journal("log:"), (std::vector<std::string>{"log: mapping: CadMouse remapping active",
+                                                         "log: mapping: CadMouse remapping active"}));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "agent/agent_main.h"
 #include "engine/process_state.h"
-#include "platform/sim/run_loop.h"
+#include "platform/sim/control/run_loop.h"
 #include "tests/agent/agent_fixture.h"
 
 namespace halvorin::testing {
@@ -22,7 +22,7 @@ TEST_F(Termination, StopsTheTimerRemovesTheTapThenReleasesOnce) {
 
     EXPECT_TRUE(choose(7));
 
-    EXPECT_EQ(journal(), (std::vector<std::string>{"app: other-mouse-up posted", "exit: 0"}));
+    EXPECT_EQ(journal(), (std::vector<std::string>{postedRelease(), "exit: 0"}));
     ASSERT_EQ(releasesSeen().size(), 1u);
     EXPECT_EQ(releasesSeen()[0].tap, "absent");
     EXPECT_EQ(releasesSeen()[0].timers, 0u);
@@ -110,14 +110,14 @@ TEST_P(RequestedBy, OnlySetsTheFlagAndQuitsAtTheNextTick) {
     // The handler did nothing else: the press went through, and the
     // button is still held until the termination sequence.
     const std::vector<std::string> pressed = {
-        "log: Converted event 3 to 25, sender " + std::to_string(mouse),
-        "app: other-mouse-down sender=" + std::to_string(mouse)};
+        "log: mapping: Converted event 3 to 25, sender " + std::to_string(mouse),
+        deviceEventLine("other-mouse-down", 2, mouse)};
     EXPECT_EQ(outcome.beforeTick, pressed);
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.ticks, 1);
     // Several signals act as one: one release, one exit.
     std::vector<std::string> ended = pressed;
-    ended.insert(ended.end(), {"app: other-mouse-up posted", "exit: 0"});
+    ended.insert(ended.end(), {postedRelease(), "exit: 0"});
     EXPECT_EQ(journal(), ended);
 }
 

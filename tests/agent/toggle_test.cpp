@@ -59,7 +59,7 @@ TEST_F(Toggle, OffWhileHeldReleasesBeforeTheTapGoes) {
 
     ASSERT_FALSE(choose(4));
 
-    EXPECT_EQ(journal("app:"), std::vector<std::string>{"app: other-mouse-up posted"});
+    EXPECT_EQ(journal("app:"), std::vector<std::string>{postedRelease()});
     ASSERT_EQ(releasesSeen().size(), 1u);
     EXPECT_EQ(releasesSeen()[0].tap, "enabled");
     EXPECT_EQ(tap(), "absent");
@@ -71,7 +71,7 @@ TEST_F(Toggle, OffWhileHeldReleasesBeforeTheTapGoes) {
     // The device's own release, later, reaches applications unconverted.
     clearJournal();
     release(mouse);
-    EXPECT_EQ(journal("app:"), std::vector<std::string>{"app: right-mouse-up sender=" + std::to_string(mouse)});
+    EXPECT_EQ(journal("app:"), std::vector<std::string>{deviceEventLine("right-mouse-up", 1, mouse)});
 }
 
 TEST_F(Toggle, AfterASignalStoresTheChoiceThenOnlyTerminates) {
@@ -136,7 +136,7 @@ TEST_F(StoredChoice, DamagedFileStartsWithRemappingOn) {
     ASSERT_TRUE(use.damage);
     EXPECT_EQ(use.damage->line, 1u);
     EXPECT_TRUE(delegate().enabled());
-    EXPECT_EQ(journal("prompt"), std::vector<std::string>{"prompt"});
+    EXPECT_EQ(journal("prompt"), std::vector<std::string>{"prompt: accessibility"});
 }
 
 }  // namespace

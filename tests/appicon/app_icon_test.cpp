@@ -10,7 +10,7 @@
 
 #include "appicon/app_icon.h"
 #include "appicon/iconset.h"
-#include "platform/sim/faults.h"
+#include "platform/sim/control/faults.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/icon/icon_test_support.h"
 
@@ -86,32 +86,17 @@ TEST_F(AppIcon, TileRunsFromItsBottomColourToItsTopColour) {
 }
 
 TEST_F(AppIcon, MouseIsTheActiveStatusIconInWhiteWithTheTileShowingThrough) {
-    struct Probe {
-        const char* where;
-        double x, y;
-        bool white;  // otherwise exactly the tile
-    };
-    // The points the status icon's pixel tests probe.
-    const Probe probes[] = {
-        {"right button, solid while remapping runs", 11.8, 16.0, true},
-        {"right button near its corner", 12.2, 16.7, true},
-        {"left divider", 6.3, 16.0, true},
-        {"right divider", 9.6, 16.0, true},
-        {"outline at the left side", 1.6, 8.0, true},
-        {"outline at the bottom", 8.0, 1.0, true},
-        {"left button", 4.2, 16.0, false},
-        {"cleared strip", 8.0, 15.0, false},
-        {"palm", 8.0, 8.0, false},
-    };
-    // From 128 pixels up the mouse is large enough to probe exactly.
+    // From 128 pixels up the mouse is large enough to probe exactly. What
+    // the active status icon covers is white; elsewhere the tile shows
+    // through exactly.
     for (const int side : {128, 256, 512, 1024}) {
         const auto icon = drawnIcon(side);
         const auto tile = tileOnly(side);
         ASSERT_NE(icon, nullptr);
-        for (const Probe& probe : probes) {
+        for (const StatusIconProbe& probe : kStatusIconProbes) {
             SCOPED_TRACE(std::to_string(side) + " pixels, " + probe.where);
             const Pixel seen = underStatusIconPoint(*icon, probe.x, probe.y);
-            EXPECT_EQ(seen, probe.white ? kWhite : underStatusIconPoint(*tile, probe.x, probe.y));
+            EXPECT_EQ(seen, probe.activeCovered ? kWhite : underStatusIconPoint(*tile, probe.x, probe.y));
         }
     }
 }
@@ -163,14 +148,17 @@ TEST_F(Iconset, HoldsEveryImageAtItsSizeAsThePNGOfTheDrawing) {
         ASSERT_EQ(cairo_surface_status(decoded), CAIRO_STATUS_SUCCESS);
         EXPECT_EQ(cairo_image_surface_get_width(decoded), image.pixels);
         EXPECT_EQ(cairo_image_surface_get_height(decoded), image.pixels);
-        // The file holds the picture: the right button's pixel is white, a
+        // The file holds the picture: what the mouse covers is solid, a
         // corner transparent.
         const mac::NSRect mouse = appicon::appIconLayout(image.pixels).mouse;
         const double scale = mouse.size.height / 21.0;
-        const double x = (mouse.origin.x + 11.8 * scale) / image.pixels;
-        const double y = (mouse.origin.y + 16.0 * scale) / image.pixels;
         if (image.pixels >= 128) {
-            EXPECT_EQ(alphaAt(decoded, image.pixels, x, y), 255);
+            for (const StatusIconProbe& probe : kStatusIconProbes) {
+                if (!probe.activeCovered) continue;
+                const double x = (mouse.origin.x + probe.x * scale) / image.pixels;
+                const double y = (mouse.origin.y + probe.y * scale) / image.pixels;
+                EXPECT_EQ(alphaAt(decoded, image.pixels, x, y), 255) << probe.where;
+            }
         }
         EXPECT_EQ(alphaAt(decoded, 1.0, 0.0, 0.0), 0);
         cairo_surface_destroy(decoded);

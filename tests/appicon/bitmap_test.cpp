@@ -135,13 +135,12 @@ TEST_F(BitmapTest, ImageIsDrawnInItsOwnColoursAndClearsOnlyWithinItself) {
 
     const Pixel black{0, 0, 0, 255};
     const Pixel blue{0, 0, 255, 255};
-    EXPECT_EQ(atPoint(*canvas, 1.6, 8.0), black) << "outline";
-    EXPECT_EQ(atPoint(*canvas, 11.8, 16.0), black) << "right button";
-    EXPECT_EQ(atPoint(*canvas, 6.3, 16.0), black) << "divider";
-    EXPECT_EQ(atPoint(*canvas, 8.0, 8.0), blue) << "palm";
-    // The icon's drawing clears the strip between the dividers: in the
-    // icon, not in what lies below it.
-    EXPECT_EQ(atPoint(*canvas, 8.0, 15.0), blue) << "cleared strip";
+    // What the icon covers is in its own black; the rest, the strip its
+    // drawing clears among it, shows the blue below: the clearing acts in
+    // the icon, not on what lies under it.
+    for (const StatusIconProbe& probe : kStatusIconProbes) {
+        EXPECT_EQ(atPoint(*canvas, probe.x, probe.y), probe.activeCovered ? black : blue) << probe.where;
+    }
 }
 
 TEST_F(BitmapTest, TemplateImageShowsOnlyItsCoverageInTheColourGiven) {
@@ -150,11 +149,9 @@ TEST_F(BitmapTest, TemplateImageShowsOnlyItsCoverageInTheColourGiven) {
     canvas->drawTemplateImage(statusIconForState(false), kIconRect, {0.0, 1.0, 0.0, 1.0});
 
     const Pixel green{0, 255, 0, 255};
-    EXPECT_EQ(atPoint(*canvas, 1.6, 8.0), green) << "outline";
-    EXPECT_EQ(atPoint(*canvas, 6.3, 16.0), green) << "divider";
-    EXPECT_EQ(atPoint(*canvas, 11.8, 16.0), kTransparent) << "right button, outlined only";
-    EXPECT_EQ(atPoint(*canvas, 8.0, 15.0), kTransparent) << "cleared strip";
-    EXPECT_EQ(atPoint(*canvas, 8.0, 8.0), kTransparent) << "palm";
+    for (const StatusIconProbe& probe : kStatusIconProbes) {
+        EXPECT_EQ(atPoint(*canvas, probe.x, probe.y), probe.inactiveCovered ? green : kTransparent) << probe.where;
+    }
 }
 
 TEST_F(BitmapTest, ImageIsScaledIntoItsRectangleAndNothingOutside) {

@@ -49,6 +49,18 @@ const std::vector<RealisticDevice>& realisticDevices() {
           {"BatteryPercent", 87},
           {"Built-In", false}},
          true},
+        // A product name padded with a zero width space, which the
+        // platform's trimming set holds: a Mac takes it for a CadMouse.
+        {"CadMouse whose product ends in a zero width space",
+         2,
+         {{"Manufacturer", "3Dconnexion"},
+          {"Product", "CadMouse\u200B"},
+          {"Transport", "USB"},
+          {"VendorID", 9583},
+          {"ProductID", 50739},
+          {"PrimaryUsagePage", 1},
+          {"PrimaryUsage", 2}},
+         true},
         {"Magic Trackpad",
          2,
          {{"Manufacturer", "Apple Inc."},
@@ -115,7 +127,7 @@ TEST_F(CadMouseClassifierTest, JudgesTheDeviceAsItIsNow) {
 
     // The same sender ID plugged in again, as a different device.
     setup.sender = sender;
-    setup.properties = realisticDevices()[3].properties;
+    setup.properties = realisticDevices()[4].properties;
     ASSERT_EQ(sim::plugDevice(setup), sender);
     EXPECT_FALSE(isCadMouseSender(sender));
     expectNothingHeld();

@@ -107,13 +107,16 @@ TEST_F(CadMouseRulesTest, JudgesEachVariationOfTheBaseCase) {
         {"usage as data", {set("PrimaryUsage", sim::PropertyValue::data({2}))}, false},
         {"usage given as a string", {set("PrimaryUsage", "2")}, false},
 
-        // Trimming takes all of Unicode's white space, and nothing else.
+        // Trimming takes the platform's white-space-and-newline set (Core
+        // Foundation's table, zero width space included), and nothing else.
         {"NEL around the manufacturer", {set("Manufacturer", "\u00853Dconnexion\u0085")}, true},
         {"no-break spaces around the manufacturer", {set("Manufacturer", "\u00A03Dconnexion\u00A0")}, true},
         {"line and paragraph separators around the transport", {set("Transport", "\u2028USB\u2029")}, true},
         {"ideographic spaces around the product", {set("Product", "\u3000CadMouse\u3000")}, true},
         {"C0 white space before the manufacturer", {set("Manufacturer", "\t\v\f\r 3Dconnexion")}, true},
-        {"zero-width space is not white space", {set("Product", "CadMouse\u200B")}, false},
+        {"zero width space after the product", {set("Product", "CadMouse\u200B")}, true},
+        {"zero width spaces around the manufacturer", {set("Manufacturer", "\u200B3Dconnexion\u200B")}, true},
+        {"zero width non-joiner is not white space", {set("Product", "CadMouse\u200C")}, false},
         {"byte order mark is not white space", {set("Manufacturer", "\uFEFF3Dconnexion")}, false},
 
         // Lower case is Unicode's default mapping: only a name that becomes

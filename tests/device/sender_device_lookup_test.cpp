@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "device/cadmouse_classifier.h"
-#include "platform/sim/faults.h"
+#include "platform/sim/control/faults.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/test_devices.h"
 

@@ -5,7 +5,7 @@
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
 #include "engine/remap_filter.h"
-#include "platform/sim/log_control.h"
+#include "platform/sim/control/log.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/fake_classifier.h"
 #include "tests/support/allocation_counter.h"

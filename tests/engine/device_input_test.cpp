@@ -4,8 +4,8 @@
 
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
-#include "platform/sim/run_loop.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/run_loop.h"
+#include "platform/sim/control/window_server.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/fake_classifier.h"
 
@@ -39,11 +39,11 @@ TEST_F(DeviceInputTest, CadMouseClickBecomesMiddleClick) {
 
     const std::string a = std::to_string(kCadMouseA);
     EXPECT_EQ(transcript(), (std::vector<std::string>{
-                                "log: Converted event 3 to 25, sender " + a,
+                                "log: mapping: Converted event 3 to 25, sender " + a,
                                 app("other-mouse-down", 2, kCadMouseA),
                                 app("other-mouse-dragged", 2, kCadMouseA),
                                 app("other-mouse-dragged", 2, kCadMouseA),
-                                "log: Converted event 4 to 26, sender " + a,
+                                "log: mapping: Converted event 4 to 26, sender " + a,
                                 app("other-mouse-up", 2, kCadMouseA),
                             }));
     EXPECT_EQ(halvorin::heldSender, 0u);
@@ -76,13 +76,13 @@ TEST_F(DeviceInputTest, SecondCadMouseStaysRightWhileFirstHolds) {
 
     const std::string a = std::to_string(kCadMouseA);
     EXPECT_EQ(transcript(), (std::vector<std::string>{
-                                "log: Converted event 3 to 25, sender " + a,
+                                "log: mapping: Converted event 3 to 25, sender " + a,
                                 app("other-mouse-down", 2, kCadMouseA),
                                 app("right-mouse-down", 1, kCadMouseB),
                                 app("right-mouse-dragged", 1, kCadMouseB),
                                 app("right-mouse-up", 1, kCadMouseB),
                                 app("other-mouse-dragged", 2, kCadMouseA),
-                                "log: Converted event 4 to 26, sender " + a,
+                                "log: mapping: Converted event 4 to 26, sender " + a,
                                 app("other-mouse-up", 2, kCadMouseA),
                             }));
 }

@@ -1,12 +1,11 @@
 #include "tests/engine/engine_fixture.h"
 
-#include "agent/agent_main.h"
 #include "engine/event_tap.h"
 #include "engine/process_state.h"
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/lifetime.h"
-#include "platform/sim/object.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/lifetime.h"
+#include "platform/sim/control/object.h"
+#include "platform/sim/control/window_server.h"
 #include "simulator/machine/process_start.h"
 #include "simulator/machine/transcript_format.h"
 #include "tests/engine/fake_classifier.h"
@@ -15,10 +14,10 @@ namespace halvorin::testing {
 
 namespace {
 
-// A fresh machine, and the engine's variables as at a process start.
+// A fresh machine with a new engine process on it.
 void startOver() {
     sim::bootMachine();
-    simulator::machine::resetEngineProcessState();
+    simulator::machine::startEngineProcess();
     resetClassifier();
 }
 
@@ -29,7 +28,6 @@ void EngineTest::SetUp() {
     // The engine is only ever asked for a tap once the process is trusted:
     // an untrusted one gets no HID-level tap.
     sim::setTrusted(true);
-    halvorin::mappingLog = mac::os_log_create(halvorin::kBundleIdentifier, "mapping");
 }
 
 void EngineTest::TearDown() {
@@ -86,10 +84,9 @@ std::string EngineTest::describe(const sim::ApplicationEvent& event) {
 std::vector<std::string> EngineTest::transcript() {
     std::vector<std::string> lines;
     for (const sim::Observation& entry : sim::Journal::instance().entries()) {
-        if (entry.what == sim::Observation::What::logMessage) {
-            lines.push_back("log: " + entry.text);
-        } else if (entry.what == sim::Observation::What::applicationEvent) {
-            lines.push_back(describe(entry.event));
+        if (entry.what == sim::Observation::What::logMessage ||
+            entry.what == sim::Observation::What::applicationEvent) {
+            lines.push_back(simulator::machine::observationLine(entry));
         }
     }
     return lines;

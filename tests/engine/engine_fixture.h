@@ -10,7 +10,7 @@
 
 #include "engine/quartz_event_services.h"
 #include "platform/core_foundation.h"
-#include "platform/sim/journal.h"
+#include "platform/sim/control/journal.h"
 
 namespace halvorin::testing {
 
@@ -37,7 +37,8 @@ protected:
     // What reached the applications, and the "mapping" messages, in order.
     static std::vector<sim::ApplicationEvent> applicationEvents();
     static std::vector<std::string> logMessages();
-    // The journal as lines: "log: TEXT" and
+    // The log messages and the events, as the simulator's transcript writes
+    // them: "log: mapping: TEXT" and
     // "app: TYPE button=N sender=ID pid=P at=X,Y flags=0xHEX [posted]".
     static std::vector<std::string> transcript();
     static std::string describe(const sim::ApplicationEvent& event);

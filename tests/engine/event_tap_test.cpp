@@ -4,11 +4,11 @@
 
 #include "engine/held_button_release.h"
 #include "engine/process_state.h"
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/faults.h"
-#include "platform/sim/log_control.h"
-#include "platform/sim/run_loop.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/faults.h"
+#include "platform/sim/control/log.h"
+#include "platform/sim/control/run_loop.h"
+#include "platform/sim/control/window_server.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/fake_classifier.h"
 
@@ -108,14 +108,20 @@ struct DisableRow {
     const char* what;
     mac::CGEventType notification;
     bool held;
+    // Whether the process is still trusted when the notification comes.
+    bool trusted;
     bool activeAfter;
 };
 
 const DisableRow kDisables[] = {
-    {"user input while held", mac::kCGEventTapDisabledByUserInput, true, false},
-    {"user input, nothing held", mac::kCGEventTapDisabledByUserInput, false, false},
-    {"timeout while held", mac::kCGEventTapDisabledByTimeout, true, true},
-    {"timeout, nothing held", mac::kCGEventTapDisabledByTimeout, false, true},
+    {"user input while held", mac::kCGEventTapDisabledByUserInput, true, true, false},
+    {"user input, nothing held", mac::kCGEventTapDisabledByUserInput, false, true, false},
+    {"timeout while held", mac::kCGEventTapDisabledByTimeout, true, true, true},
+    {"timeout, nothing held", mac::kCGEventTapDisabledByTimeout, false, true, true},
+    // A tap that lost its trust would only time out again: it stays off.
+    {"timeout while held, trust revoked", mac::kCGEventTapDisabledByTimeout, true, false, false},
+    {"timeout, nothing held, trust revoked", mac::kCGEventTapDisabledByTimeout, false, false, false},
+    {"user input while held, trust revoked", mac::kCGEventTapDisabledByUserInput, true, false, false},
 };
 
 TEST_F(EventTapTest, DisabledTapReleasesTheHeldButton) {
@@ -124,12 +130,14 @@ TEST_F(EventTapTest, DisabledTapReleasesTheHeldButton) {
         SCOPED_TRACE(row.what);
         halvorin::removeEventTap();
         halvorin::heldSender = 0;
+        sim::setTrusted(true);
         halvorin::installEventTap();
         sim::setCursor(10, 20, 0);
         if (row.held) {
             sim::deliverDeviceEvent(mac::kCGEventRightMouseDown, kCadMouseA, 1, 0);
             ASSERT_EQ(halvorin::heldSender, kCadMouseA);
         }
+        sim::setTrusted(row.trusted);
         sim::Journal::instance().clear();
         sim::setCursor(64, 48, 0x40000);
         const std::size_t callsBefore = sim::callbackCalls(halvorin::eventTap);

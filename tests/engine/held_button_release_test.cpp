@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/process_state.h"
-#include "platform/sim/faults.h"
-#include "platform/sim/quartz_event.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/faults.h"
+#include "platform/sim/control/quartz_event.h"
+#include "platform/sim/control/window_server.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/allocation_counter.h"
 

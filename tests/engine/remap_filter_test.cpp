@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/process_state.h"
-#include "platform/sim/log_control.h"
-#include "platform/sim/quartz_event.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/log.h"
+#include "platform/sim/control/quartz_event.h"
+#include "platform/sim/control/window_server.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/fake_classifier.h"
 

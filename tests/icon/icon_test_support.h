@@ -1,46 +1,37 @@
-// What the icon tests share: a clean simulated machine for each test, with
-// an autorelease pool open as in a turn of the run loop, and pixel probes
-// (tests/support/pixel_probe.h).
+// What the icon tests share: a clean simulated machine and a new agent
+// process for each test, with an autorelease pool open as in a turn of the
+// run loop, and pixel probes (tests/support/pixel_probe.h,
+// tests/support/status_icon_probes.h).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "agent/status_icon.h"
-#include "platform/sim/drawing_control.h"
-#include "platform/sim/lifetime.h"
-#include "platform/sim/object.h"
+#include "platform/sim/control/drawing.h"
+#include "platform/sim/control/lifetime.h"
+#include "platform/sim/control/object.h"
+#include "simulator/machine/process_start.h"
 #include "tests/support/pixel_probe.h"
-#include "tests/support/run_loop_turn.h"
+#include "tests/support/pool_per_test.h"
+#include "tests/support/status_icon_probes.h"
 
 namespace halvorin::testing {
 
-class IconTest : public ::testing::Test {
+// The icons' process: nothing cached and no object alive when it begins,
+// everything of it gone when it ends.
+class IconProcess : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(statusIconCache[0], nullptr);
         ASSERT_EQ(statusIconCache[1], nullptr);
         ASSERT_EQ(sim::Ledger::instance().outstanding(), 0u) << sim::Ledger::instance().describe();
-        turn_.begin();
     }
-
     void TearDown() override {
-        turn_.end();
-        for (mac::NSImageRef& icon : statusIconCache) {
-            if (icon != nullptr) {
-                mac::CFRelease(icon);
-                icon = nullptr;
-            }
-        }
         sim::bootMachine();
+        simulator::machine::startAgentProcess();
     }
-
-    // Ends the current turn: drains the pool and opens a fresh one.
-    void drainPool() { turn_.next(); }
-
-    void closePool() { turn_.end(); }
-
-private:
-    RunLoopTurn turn_;
 };
+
+using IconTest = PoolPerTest<IconProcess>;
 
 }  // namespace halvorin::testing

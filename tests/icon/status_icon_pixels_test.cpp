@@ -35,40 +35,18 @@ TEST_F(StatusIconPixels, AreSixteenByTwentyOnePointsAtTheScale) {
 }
 
 TEST_F(StatusIconPixels, StripIsClearAndDividersAreSolidInBoth) {
-    for (cairo_surface_t* surface : {inactive_, active_}) {
-        // Every pixel wholly inside the strip (x 7.3 to 8.7, y 14 to 17.7).
-        for (double x = 7.5; x < 8.5; x += 0.5) {
-            for (double y = 14.0; y < 17.5; y += 0.5) {
-                EXPECT_EQ(alphaAt(surface, scale, x, y), 0) << "at " << x << "," << y;
-            }
-        }
-        for (double y = 14.5; y < 18.0; y += 0.5) {
-            EXPECT_EQ(alphaAt(surface, scale, 6.3, y), 255) << "left divider at y " << y;
-            EXPECT_EQ(alphaAt(surface, scale, 9.6, y), 255) << "right divider at y " << y;
-        }
+    for (const StatusIconProbe& probe : stripAndDividerProbes()) {
+        SCOPED_TRACE(std::string(probe.where) + " at " + std::to_string(probe.x) + "," + std::to_string(probe.y));
+        EXPECT_EQ(alphaAt(inactive_, scale, probe.x, probe.y), probe.inactiveCovered ? 255 : 0);
+        EXPECT_EQ(alphaAt(active_, scale, probe.x, probe.y), probe.activeCovered ? 255 : 0);
     }
 }
 
 TEST_F(StatusIconPixels, OnlyTheActiveIconHasTheRightButtonFilled) {
-    struct Probe {
-        const char* where;
-        double x, y;
-        bool inactiveCovered, activeCovered;
-    };
-    const Probe probes[] = {
-        {"right button", 11.8, 16.0, false, true},
-        {"right button near its corner", 12.2, 16.7, false, true},
-        {"left button", 4.2, 16.0, false, false},
-        {"palm", 8.0, 8.0, false, false},
-        {"outline at the left side", 1.6, 8.0, true, true},
-        {"outline at the bottom", 8.0, 1.0, true, true},
-    };
-    for (const Probe& probe : probes) {
+    for (const StatusIconProbe& probe : kStatusIconProbes) {
         SCOPED_TRACE(probe.where);
-        const int inactive = alphaAt(inactive_, scale, probe.x, probe.y);
-        const int active = alphaAt(active_, scale, probe.x, probe.y);
-        EXPECT_EQ(inactive, probe.inactiveCovered ? 255 : 0);
-        EXPECT_EQ(active, probe.activeCovered ? 255 : 0);
+        EXPECT_EQ(alphaAt(inactive_, scale, probe.x, probe.y), probe.inactiveCovered ? 255 : 0);
+        EXPECT_EQ(alphaAt(active_, scale, probe.x, probe.y), probe.activeCovered ? 255 : 0);
     }
 }
 
@@ -103,9 +81,10 @@ TEST_F(StatusIconFiles, WritePNGsThatDecodeToTheRenderedSize) {
             EXPECT_EQ(cairo_image_surface_get_width(decoded), 16 * pixelsPerPoint);
             EXPECT_EQ(cairo_image_surface_get_height(decoded), 21 * pixelsPerPoint);
             // The file holds the picture, transparency included.
-            EXPECT_EQ(alphaAt(decoded, pixelsPerPoint, 11.8, 16.0), tapActive ? 255 : 0);
-            EXPECT_EQ(alphaAt(decoded, pixelsPerPoint, 8.0, 15.0), 0);
-            EXPECT_EQ(alphaAt(decoded, pixelsPerPoint, 6.3, 16.0), 255);
+            for (const StatusIconProbe& probe : kStatusIconProbes) {
+                const bool covered = tapActive ? probe.activeCovered : probe.inactiveCovered;
+                EXPECT_EQ(alphaAt(decoded, pixelsPerPoint, probe.x, probe.y), covered ? 255 : 0) << probe.where;
+            }
             cairo_surface_destroy(decoded);
         }
     }

@@ -1,14 +1,17 @@
 # Compiles the macOS platform layer to objects and checks that it defines
-# every symbol of namespace `mac` that the core (and the layer itself) refers
-# to: what the app's link on a Mac would require of the layer.
+# every symbol of namespace `mac` that the core, halvorin-report (and the
+# layer itself) refer to: what the links of the app and of the report on a
+# Mac would require of the layer.
 #
-# Arguments (-D): CLANGXX, NM, FLAGS and SOURCES ('|'-separated), CORE (the
-# core's static library), OBJECTS (a directory for the objects).
+# Arguments (-D): CLANGXX, NM, FLAGS, SOURCES and CORE ('|'-separated; CORE:
+# the static libraries of the core and of the report), OBJECTS (a directory
+# for the objects).
 
 cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "|" ";" flags "${FLAGS}")
 string(REPLACE "|" ";" sources "${SOURCES}")
+string(REPLACE "|" ";" libraries "${CORE}")
 file(REMOVE_RECURSE ${OBJECTS})
 file(MAKE_DIRECTORY ${OBJECTS})
 
@@ -41,7 +44,7 @@ function(mac_symbols out_var mode)
     set(${out_var} ${symbols} PARENT_SCOPE)
 endfunction()
 
-mac_symbols(needed --undefined-only ${CORE} ${objects})
+mac_symbols(needed --undefined-only ${libraries} ${objects})
 mac_symbols(defined --defined-only ${objects})
 
 set(missing)
@@ -61,6 +64,6 @@ if(missing)
         endif()
         string(APPEND report "\n  ${symbol}")
     endforeach()
-    message(FATAL_ERROR "platform/macos does not define these platform calls the core makes:${report}")
+    message(FATAL_ERROR "platform/macos does not define these platform calls the core or the report makes:${report}")
 endif()
-message(STATUS "platform/macos defines all ${needed_count} platform symbols the core refers to")
+message(STATUS "platform/macos defines all ${needed_count} platform symbols the core and the report refer to")

@@ -32,7 +32,9 @@ sim::Observation observation(sim::Observation::What what, std::string text = {})
 
 }  // namespace
 
-AgentModel::AgentModel() : engine_([this](std::uint64_t sender) { return classifies(sender); }, seen_) {}
+AgentModel::AgentModel() : engine_([this](std::uint64_t sender) { return classifies(sender); }, seen_) {
+    engine_.setTrusted(trusted_);
+}
 
 std::uint64_t AgentModel::senderOf(DeviceRole role) const {
     const auto found = devices_.find(role);
@@ -78,7 +80,10 @@ std::vector<sim::Observation> AgentModel::apply(const Step& step) {
     switch (step.kind) {
     case Step::Kind::plug: devices_[step.role] = Device{step.sender, true, step.role}; break;
     case Step::Kind::unplug: devices_[step.role].plugged = false; break;
-    case Step::Kind::trust: trusted_ = step.on; break;
+    case Step::Kind::trust:
+        trusted_ = step.on;
+        engine_.setTrusted(step.on);
+        break;
     case Step::Kind::storedSetting: storedDisabled_ = step.stored; break;
     case Step::Kind::cursor: engine_.setCursor(step.x, step.y, step.flags); break;
     case Step::Kind::fault:

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/journal.h"
+#include "platform/sim/control/journal.h"
 #include "tests/model/engine_model.h"
 #include "tests/model/model_step.h"
 

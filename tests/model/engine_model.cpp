@@ -77,7 +77,7 @@ void EngineModel::disable(bool byTimeout) {
     tap_ = TapState::disabled;
     ++callbackCalls_;
     release();
-    if (byTimeout) tap_ = TapState::enabled;
+    if (byTimeout && trusted_) tap_ = TapState::enabled;
 }
 
 void EngineModel::reconcile(bool active) {
@@ -99,7 +99,7 @@ void EngineModel::terminate() {
 }
 
 void EngineModel::install() {
-    if (failTap_) return;
+    if (failTap_ || !trusted_) return;
     tap_ = TapState::enabled;
     log("CadMouse remapping active");
 }

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/sim/journal.h"
+#include "platform/sim/control/journal.h"
 
 namespace halvorin::testing {
 
@@ -29,6 +29,9 @@ public:
     void setCurrentEventFails(bool fails) { failCurrentEvent_ = fails; }
     void setMouseEventFails(bool fails) { failMouseEvent_ = fails; }
     void setInfoLogging(bool on) { infoLogging_ = on; }
+    // Accessibility trust: an untrusted process gets no HID-level tap, and a
+    // tap that times out comes back only while the process is trusted.
+    void setTrusted(bool trusted) { trusted_ = trusted; }
 
     // --- What happens to the engine -----------------------------------------------
     // A new process: no tap, nobody holding.
@@ -36,8 +39,8 @@ public:
     // A right-button event from a device (type 3, 4 or 7) passes the tap, if
     // one is enabled, on its way to the applications.
     void deliver(std::uint32_t type, std::uint64_t sender, std::int64_t button, std::int64_t pid);
-    // The system disables the tap, by timeout (the callback re-enables it)
-    // or by user input.
+    // The system disables the tap, by timeout (the callback re-enables it
+    // if the process is trusted) or by user input.
     void disable(bool byTimeout);
     // The reconciler's work on the tap: with remapping not active the held
     // button is released and the tap removed; a holder that is no longer a
@@ -77,6 +80,7 @@ private:
     std::uint64_t cursorFlags_ = 0;
     bool failTap_ = false, failCurrentEvent_ = false, failMouseEvent_ = false;
     bool infoLogging_ = true;
+    bool trusted_ = true;
 
     TapState tap_ = TapState::absent;
     std::uint64_t held_ = 0;

@@ -7,11 +7,11 @@
 
 #include "agent/status_icon.h"
 #include "engine/process_state.h"
-#include "platform/sim/appkit_control.h"
-#include "platform/sim/io_registry.h"
-#include "platform/sim/journal.h"
-#include "platform/sim/object.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/io_registry.h"
+#include "platform/sim/control/journal.h"
+#include "platform/sim/control/object.h"
+#include "platform/sim/control/window_server.h"
 #include "simulator/machine/simulated_machine.h"
 #include "simulator/machine/transcript_format.h"
 #include "simulator/scenario/reader.h"
@@ -26,11 +26,6 @@ constexpr std::uint32_t kRightDown = 3, kRightUp = 4, kRightDragged = 7;
 constexpr std::uint32_t kOtherDown = 25, kOtherUp = 26, kOtherDragged = 27;
 constexpr std::size_t kKinds = static_cast<std::size_t>(sim::Kind::count_);
 using KindCounts = std::array<std::size_t, kKinds>;
-
-class DiscardingSink final : public simulator::TranscriptSink {
-public:
-    void add(std::string) override {}
-};
 
 bool sameObservation(const sim::Observation& a, const sim::Observation& b) {
     if (a.what != b.what) return false;
@@ -112,6 +107,12 @@ public:
         const simulator::scenario::Scenario& scenario = std::get<simulator::scenario::Scenario>(read);
         if (scenario.commands.size() != steps_.size()) {
             return fail(0, "scenario", "the steps read as " + std::to_string(scenario.commands.size()) + " commands");
+        }
+        // The printer is the reader's inverse.
+        for (std::size_t i = 0; i < steps_.size(); ++i) {
+            if (!(scenario.commands[i].command == commandOf(steps_[i]))) {
+                return fail(i, "scenario", "the step reads back as another command: " + scenarioLine(steps_[i]));
+            }
         }
         if (sim::Ledger::instance().outstanding() != 0) {
             return fail(0, "ledger", "a fresh machine holds " + sim::Ledger::instance().describe());
@@ -386,7 +387,7 @@ private:
     const std::vector<Step>& steps_;
     simulator::machine::SimulatedMachine machine_;
     simulator::ScenarioRunner runner_;
-    DiscardingSink sink_;
+    simulator::DiscardingSink sink_;
     AgentModel model_;
     ProcessEnd end_;
     std::vector<sim::Observation> observed_;

@@ -1,13 +1,14 @@
 #include "tests/model/model_step.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <variant>
 
-#include "simulator/scenario/text_escape.h"
+#include "simulator/scenario/printer.h"
 #include "tests/support/test_devices.h"
 
 namespace halvorin::testing {
+
+namespace scenario = simulator::scenario;
 
 namespace {
 
@@ -22,39 +23,34 @@ sim::PropertyList devicePropertyList(DeviceRole role) {
     return {};
 }
 
-// The device's properties as a scenario writes them: KEY=VALUE, each
-// string quoted with the scenario's escapes.
-std::string deviceProperties(DeviceRole role) {
-    std::string text;
+// The device's properties as a scenario gives them.
+std::vector<scenario::Property> deviceProperties(DeviceRole role) {
+    std::vector<scenario::Property> properties;
     for (const auto& [key, value] : devicePropertyList(role)) {
-        if (!text.empty()) text += ' ';
-        text += key + "=";
+        scenario::Value written;
         if (const auto* string = std::get_if<std::string>(&value.value)) {
-            text += simulator::scenario::quoted(*string);
+            written.kind = scenario::Value::Kind::string;
+            written.text = *string;
         } else if (const auto* integer = std::get_if<std::int64_t>(&value.value)) {
-            text += std::to_string(*integer);
+            written.kind = scenario::Value::Kind::integer;
+            written.negative = *integer < 0;
+            written.magnitude = *integer < 0 ? 0 - static_cast<std::uint64_t>(*integer) : static_cast<std::uint64_t>(*integer);
         } else {
             // The test devices hold strings and integers only.
             std::abort();
         }
+        properties.push_back({key, std::move(written)});
     }
-    return text;
+    return properties;
 }
 
-std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-const char* rowName(int row) {
+scenario::RowName rowName(int row) {
     switch (row) {
-    case 1: return "state";
-    case 2: return "description";
-    case 4: return "toggle";
-    case 5: return "settings";
-    case 7: return "quit";
-    default: return nullptr;
+    case 1: return scenario::RowName::state;
+    case 2: return scenario::RowName::description;
+    case 4: return scenario::RowName::toggle;
+    case 5: return scenario::RowName::settings;
+    default: return scenario::RowName::quit;
     }
 }
 
@@ -73,52 +69,43 @@ const char* deviceName(DeviceRole role) {
 
 bool isCadMouse(DeviceRole role) { return role == DeviceRole::cadMouseA || role == DeviceRole::cadMouseB; }
 
-std::string scenarioLine(const Step& step) {
+scenario::Command commandOf(const Step& step) {
+    using namespace scenario;
     switch (step.kind) {
     case Step::Kind::plug:
-        return std::string("device ") + deviceName(step.role) + " sender=" + std::to_string(step.sender) +
-               " depth=" + std::to_string(step.depth) + " " + deviceProperties(step.role);
-    case Step::Kind::unplug: return std::string("unplug ") + deviceName(step.role);
-    case Step::Kind::trust: return step.on ? "trust on" : "trust off";
-    case Step::Kind::storedSetting:
-        return std::string("defaults remappingDisabled=") +
-               (step.stored ? (*step.stored ? "true" : "false") : "absent");
-    case Step::Kind::cursor: {
-        char flags[32];
-        std::snprintf(flags, sizeof flags, "0x%llx", static_cast<unsigned long long>(step.flags));
-        return "cursor " + number(step.x) + " " + number(step.y) + " flags=" + flags;
-    }
+        return PlugDevice{deviceName(step.role), step.sender, true, step.depth, deviceProperties(step.role)};
+    case Step::Kind::unplug: return UnplugDevice{deviceName(step.role), 0};
+    case Step::Kind::trust: return SetTrust{step.on};
+    case Step::Kind::storedSetting: return SetDefault{"remappingDisabled", step.stored};
+    case Step::Kind::cursor: return SetCursor{step.x, step.y, step.flags};
     case Step::Kind::fault: {
-        const char* call = step.fault == Fault::tapCreate      ? "tap-create"
-                           : step.fault == Fault::currentEvent ? "current-event"
-                                                               : "mouse-event";
-        return std::string("fail ") + call + (step.on ? " on" : " off");
+        const SetFailure::Call call = step.fault == Fault::tapCreate      ? SetFailure::Call::tapCreate
+                                      : step.fault == Fault::currentEvent ? SetFailure::Call::currentEvent
+                                                                          : SetFailure::Call::mouseEvent;
+        return SetFailure{call, step.on};
     }
-    case Step::Kind::infoLogging: return step.on ? "log info on" : "log info off";
-    case Step::Kind::launch: return "launch";
-    case Step::Kind::signal: return step.interrupt ? "signal INT" : "signal TERM";
-    case Step::Kind::wait: return "wait " + number(step.seconds);
-    case Step::Kind::menuOpen: return "menu open";
-    case Step::Kind::menuClose: return "menu close";
-    case Step::Kind::menuRow: {
-        const char* name = rowName(step.row);
-        return name != nullptr ? std::string("menu ") + name : "menu " + std::to_string(step.row);
-    }
+    case Step::Kind::infoLogging: return SetInfoLogging{step.on};
+    case Step::Kind::launch: return Launch{};
+    case Step::Kind::signal: return SendSignal{step.interrupt ? SendSignal::Which::interrupt : SendSignal::Which::term};
+    case Step::Kind::wait:
+        return Wait{std::chrono::round<std::chrono::nanoseconds>(std::chrono::duration<double>(step.seconds))};
+    case Step::Kind::menuOpen: return Menu{Menu::Action::open};
+    case Step::Kind::menuClose: return Menu{Menu::Action::close};
+    case Step::Kind::menuRow: return Menu{Menu::Action::choose, rowName(step.row)};
     case Step::Kind::input: {
-        const char* action = step.action == MouseAction::down   ? "down"
-                             : step.action == MouseAction::drag ? "drag"
-                                                                : "up";
-        std::string line = action;
-        line += step.byName ? std::string(" ") + deviceName(step.role) : " sender=" + std::to_string(step.sender);
-        if (step.button != 1) line += " button=" + std::to_string(step.button);
-        if (step.pid != 0) line += " pid=" + std::to_string(step.pid);
-        return line;
+        const MouseInput::Action action = step.action == MouseAction::down   ? MouseInput::Action::down
+                                          : step.action == MouseAction::drag ? MouseInput::Action::drag
+                                                                             : MouseInput::Action::up;
+        return MouseInput{action, step.byName ? deviceName(step.role) : "", step.byName ? 0 : step.sender, step.button,
+                          step.pid};
     }
-    case Step::Kind::tapTimeout: return "tap-timeout";
-    case Step::Kind::tapUserInput: return "tap-user-input";
+    case Step::Kind::tapTimeout: return DisableTap{DisableTap::Cause::timeout};
+    case Step::Kind::tapUserInput: return DisableTap{DisableTap::Cause::userInput};
     }
-    return "";
+    return Launch{};
 }
+
+std::string scenarioLine(const Step& step) { return scenario::commandText(commandOf(step)); }
 
 std::string scenarioText(const std::vector<Step>& steps) {
     std::string text;

@@ -1,13 +1,16 @@
 // One step of the outside world in a randomized run: what a user, a device,
 // another program or the system does to the machine the agent runs on. A
-// step is written as the scenario line that halvorin-sim would run, so that
-// a failing run can be pasted into a scenario file as it stands.
+// step is the scenario command that halvorin-sim would run, written by the
+// scenario's own printer, so that a failing run can be pasted into a
+// scenario file as it stands.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "simulator/scenario/command.h"
 
 namespace halvorin::testing {
 
@@ -60,13 +63,14 @@ struct Step {
     std::uint64_t flags = 0;                  // cursor
     bool interrupt = false;                   // signal: INT instead of TERM
     double seconds = 0.0;                     // wait
-    int row = 0;                              // menuRow: 1 to 7
+    int row = 0;                              // menuRow: 1 to 7, not a separator
     MouseAction action = MouseAction::down;   // input
     std::int64_t button = 1;                  // input
     std::int64_t pid = 0;                     // input
 };
 
-// The scenario line that carries the step out.
+// The scenario command that carries the step out, and its line.
+simulator::scenario::Command commandOf(const Step& step);
 std::string scenarioLine(const Step& step);
 std::string scenarioText(const std::vector<Step>& steps);
 

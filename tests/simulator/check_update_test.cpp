@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <iterator>
 
 #include "simulator/scenario/unified_diff.h"
 #include "tests/simulator/app_fixture.h"
@@ -39,6 +43,17 @@ TEST_F(CheckMode, PassesAMatchingScenarioAndDiffsAWrongOne) {
     EXPECT_EQ(read("bad.scenario"), "# greet\nlaunch\n  fake: lunch\nshow tap\n  tap: absent\n");
 }
 
+// A string or a comment may hold a control character beyond ASCII's, and the
+// diff shows it escaped; a tab as it is.
+TEST_F(CheckMode, TheDiffShowsNoControlCharacterRaw) {
+    write("s.scenario", "device m P=\"\xc2\x9b\" # \xc2\x85\tnext\nlaunch\n");
+    const AppResult result = run({"--check", path("s.scenario")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("\n device m P=\"\\u{9B}\" # \\u{85}\tnext\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(result.out.find("\xc2\x85"), std::string::npos);
+}
+
 TEST_F(CheckMode, HunksNameTheScenariosLines) {
     std::string scenario;
     for (int i = 0; i < 10; ++i) scenario += "show tap\n  fake: show tap\n  tap: absent\n";
@@ -65,6 +80,31 @@ TEST_F(CheckMode, HunksNameTheScenariosLines) {
               " trust on\n"
               "+  fake: trust on\n"
               "0 passed, 1 failed\n");
+}
+
+// Lines past the end of what a command printed count as much as the lines
+// before it: one too many, or one too few, at the very end of the file too.
+TEST_F(CheckMode, AnExtraOrAMissingLastLineIsAMismatch) {
+    const struct {
+        const char* scenario;
+        const char* hunk;
+    } cases[] = {
+        {"launch\n  fake: launch\n  fake: more\n", "@@ -1,3 +1,2 @@\n launch\n   fake: launch\n-  fake: more\n"},
+        {"launch\n  fake: launch\n  fake: more", "@@ -1,3 +1,2 @@\n launch\n   fake: launch\n-  fake: more\n"},
+        {"show tap\n  fake: show tap\n", "@@ -1,2 +1,3 @@\n show tap\n   fake: show tap\n+  tap: absent\n"},
+        {"launch\n  fake: launch\n  stray\ntrust on\n  fake: trust on\n",
+         "@@ -1,5 +1,4 @@\n launch\n   fake: launch\n-  stray\n trust on\n   fake: trust on\n"},
+        {"show tap\n  fake: show tap\nlaunch\n  fake: launch\n",
+         "@@ -1,4 +1,5 @@\n show tap\n   fake: show tap\n+  tap: absent\n launch\n   fake: launch\n"},
+    };
+    for (const auto& c : cases) {
+        write("s.scenario", c.scenario);
+        const AppResult result = run({"--check", path("s.scenario")});
+        EXPECT_EQ(result.status, 1) << c.scenario;
+        const std::string name = path("s.scenario");
+        EXPECT_EQ(result.out, "--- " + name + " (expected)\n+++ " + name + " (actual)\n" + c.hunk + "0 passed, 1 failed\n")
+            << c.scenario;
+    }
 }
 
 TEST_F(CheckMode, OutputUnderTheWrongCommandIsAMismatch) {
@@ -137,6 +177,50 @@ TEST_F(UpdateMode, RewritesOnlyTheExpectedLines) {
     EXPECT_EQ(run({"--update", path("s.scenario")}).status, 0);
     EXPECT_EQ(read("s.scenario"), updated);
     EXPECT_EQ(run({"--check", path("s.scenario")}).out, "1 passed, 0 failed\n");
+}
+
+// A file that is up to date is not written at all: not replaced by a copy
+// of itself (a new file, as its inode shows), and so not refused where its
+// folder could not take a new file.
+TEST_F(UpdateMode, LeavesAnUpToDateFileUntouched) {
+    const std::string scenario = "launch\n  fake: launch\n# a note\nshow tap\n  fake: show tap\n  tap: absent\n";
+    std::filesystem::create_directory(path("up"));
+    write("up/s.scenario", scenario);
+    struct stat before {};
+    ASSERT_EQ(::stat(path("up/s.scenario").c_str(), &before), 0);
+    const auto written = std::filesystem::last_write_time(path("up/s.scenario"));
+    ASSERT_EQ(::chmod(path("up").c_str(), 0555), 0);
+    const AppResult result = run({"--update", path("up/s.scenario")});
+    ::chmod(path("up").c_str(), 0755);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    struct stat after {};
+    ASSERT_EQ(::stat(path("up/s.scenario").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(std::filesystem::last_write_time(path("up/s.scenario")), written);
+    EXPECT_EQ(read("up/s.scenario"), scenario);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("up")), std::filesystem::directory_iterator()), 1);
+}
+
+// Comments among a command's expected lines stay where they are while the
+// lines match: a file that --check passes is not written at all, and in one
+// that is rewritten, only the commands that differ get new lines.
+TEST_F(UpdateMode, KeepsCommentsAmongLinesThatMatch) {
+    const std::string passing = "show tap\n  fake: show tap\n# the state\n  tap: absent\nlaunch\n  fake: launch\n";
+    write("pass.scenario", passing);
+    EXPECT_EQ(run({"--check", path("pass.scenario")}).status, 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path("pass.scenario").c_str(), &before), 0);
+    EXPECT_EQ(run({"--update", path("pass.scenario")}).status, 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(path("pass.scenario").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(read("pass.scenario"), passing);
+
+    write("stale.scenario", "show tap\n  fake: show tap\n# the state\n  tap: absent\nlaunch\n  fake: lunch\n# end\n");
+    EXPECT_EQ(run({"--update", path("stale.scenario")}).status, 0);
+    EXPECT_EQ(read("stale.scenario"),
+              "show tap\n  fake: show tap\n# the state\n  tap: absent\nlaunch\n  fake: launch\n# end\n");
 }
 
 TEST_F(UpdateMode, KeepsCrLfLineEnds) {

@@ -1,10 +1,13 @@
 // A stand-in for the simulated machine: it echoes every command it is given
-// as `fake: COMMAND` and keeps just enough state (an agent that runs and
+// as `fake: COMMAND`, as the scenario printer writes it, with ` (sender ID)`
+// after it where the front end filled a sender in, and keeps just enough
+// state (an agent that runs and
 // ends, stored defaults, a one-tick timer in real time, a menu that can be
 // open) to drive every path of the front end.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +25,7 @@ public:
 
     std::optional<std::string> execute(const simulator::scenario::Command& command,
                                        simulator::TranscriptSink& transcript) override;
+    std::chrono::nanoseconds clockLeft() const override { return clockLeft_; }
     bool agentRunning() const override { return running_; }
     std::optional<std::chrono::steady_clock::time_point> nextTimerDue() const override;
     void runDueTimers(simulator::TranscriptSink& transcript) override;
@@ -35,6 +39,8 @@ private:
 
     simulator::TimeMode time_;
     std::vector<std::string> notices_;
+    // As much as the real clock has, so that a wait can be sliced.
+    std::chrono::nanoseconds clockLeft_{INT64_MAX};
     std::map<std::string, bool> defaults_;
     bool running_ = false;
     bool trusted_ = false;

@@ -29,6 +29,9 @@ CAD = ('device cad Manufacturer="3Dconnexion" Product="CadMouse" Transport="USB"
 # The end of the clock is 2^63 ns: 9223 waits of the longest kind fit, the
 # next does not. Without an agent no timer fires, so they cost nothing.
 CLOCK_WAITS = 9224
+# Two keys this long make a defaults file larger than 1 MiB; one does not.
+LONG_KEY = 600000
+DEFAULTS_HEADER = "# halvorin-sim user defaults 1\n"
 
 
 def snapshot(folder):
@@ -49,9 +52,11 @@ def snapshot(folder):
 
 
 class Row:
-    def __init__(self, name, args, stdin=b"", error=None, setup=None, timeout=10, needs_unprivileged=False):
+    def __init__(self, name, args, stdin=b"", error=None, setup=None, timeout=10, needs_unprivileged=False,
+                 env=None):
         self.name, self.args, self.stdin, self.error = name, args, stdin, error
         self.setup, self.timeout, self.needs_unprivileged = setup, timeout, needs_unprivileged
+        self.env = env or {}
 
 
 def make_fifo(folder):
@@ -85,6 +90,24 @@ def make_with_mode(mode):
 def make_read_only_folder(folder):
     os.mkdir(os.path.join(folder, "locked"))
     os.chmod(os.path.join(folder, "locked"), 0o555)
+
+
+def make_long_key_defaults(folder):
+    # A file well within the bound, whose one key is long.
+    with open(os.path.join(folder, "defaults"), "w") as f:
+        f.write(DEFAULTS_HEADER + "k" * LONG_KEY + "=false\n")
+
+
+def make_in_the_way(kind):
+    def setup(folder):
+        in_the_way = os.path.join(folder, ".d.halvorin-sim-write")
+        if kind == "FIFO":
+            os.mkfifo(in_the_way)
+        elif kind == "directory":
+            os.mkdir(in_the_way)
+        else:
+            os.symlink("elsewhere", in_the_way)
+    return setup
 
 
 def make_scenario(text):
@@ -125,6 +148,32 @@ ROWS = [
     Row("defaults in no folder", ["--update", "--defaults", "{dir}/none/d", "{dir}/s.scn"], None,
         r"halvorin-sim: cannot write {dir}/none/d: the folder {dir}/none does not exist",
         setup=make_scenario("launch\nmenu toggle\n")),
+    # Every defaults file a run writes, the next run reads: a key that would
+    # make it larger than 1 MiB is refused at its line, the file unchanged.
+    Row("defaults key past 1 MiB", ["--defaults", "{dir}/defaults", "-"],
+        b'defaults "' + b"j" * LONG_KEY + b'"=true\n',
+        r"<stdin>:1: error: cannot write {dir}/defaults: the file would be larger than 1 MiB \(%d bytes\), "
+        r"which no run reads back" % (len(DEFAULTS_HEADER) + 2 * LONG_KEY + len("=false\n") + len("=true\n")),
+        setup=make_long_key_defaults),
+    # What stands where a write makes its temporary file is named.
+    Row("temporary file is a FIFO", ["--defaults", "{dir}/d", "-"], b"defaults k=true\n",
+        r"<stdin>:1: error: cannot write {dir}/d: {dir}/.d.halvorin-sim-write, where the write makes its "
+        r"temporary file, is in the way: it is a FIFO", setup=make_in_the_way("FIFO")),
+    Row("temporary file is a directory", ["--defaults", "{dir}/d", "-"], b"launch\nmenu toggle\n",
+        r"<stdin>:2: error: cannot write {dir}/d: {dir}/.d.halvorin-sim-write, where the write makes its "
+        r"temporary file, is in the way: it is a directory", setup=make_in_the_way("directory")),
+    Row("temporary file is a link", ["--defaults", "{dir}/d", "-"], b"defaults k=false\n",
+        r"<stdin>:1: error: cannot write {dir}/d: {dir}/.d.halvorin-sim-write, where the write makes its "
+        r"temporary file, is in the way: it is a symbolic link", setup=make_in_the_way("link")),
+    # Standard input is kept where TMPDIR says; a TMPDIR that is no folder
+    # is named.
+    Row("TMPDIR missing", ["-"], b"launch\n",
+        r"halvorin-sim: cannot keep standard input for the run in TMPDIR={dir}/gone: No such file or directory",
+        env={"TMPDIR": "{dir}/gone"}),
+    # A sender ID that the registry holds for one of its own entries.
+    Row("sender of the registry's own", ["-"], b"device a\ndevice b sender=0x200000000\n",
+        r"<stdin>:2: error: sender ID 8589934592 is taken by an entry of the registry's own "
+        r"\(IOPlatformExpertDevice, in the chain of the device with sender ID 4294967552\)"),
     # No input can hang the simulator.
     Row("wait past the longest", ["-"], b"trust on\nlaunch\nwait 1000000.5\n",
         r"<stdin>:3: error: cannot wait more than 1000000 seconds at once, not 1000000.5 \(usage: wait SECONDS\)"),
@@ -133,11 +182,14 @@ ROWS = [
     Row("wait past the end of the clock", ["-"], b"wait 1000000\n" * CLOCK_WAITS + b"launch\n",
         r"<stdin>:%d: error: the wait would run past the end of the simulated clock \(2\^63 ns, "
         r"about 292 years after boot\)" % CLOCK_WAITS),
-    # Separators are no rows to choose.
+    # Separators are no rows to choose, nor is a row past the menu's last:
+    # the menu, as it stands, says so.
     Row("menu separator 3", ["-"], b"trust on\nlaunch\nmenu 3\n",
-        r"<stdin>:3: error: row 3 is a separator, which cannot be chosen \(usage: menu open\|close\|ROW\)"),
+        r"<stdin>:3: error: row 3 is a separator, which cannot be chosen"),
     Row("menu separator 6", ["-"], b"launch\nmenu 0x6\n",
-        r"<stdin>:2: error: row 0x6 is a separator, which cannot be chosen \(usage: menu open\|close\|ROW\)"),
+        r"<stdin>:2: error: row 6 is a separator, which cannot be chosen"),
+    Row("menu row past the last", ["-"], b"launch\nmenu 8\n",
+        r"<stdin>:2: error: there is no row 8; the rows are 1 to 7"),
     # A bad line anywhere: nothing runs, nothing is written.
     Row("bad line after writes", ["--defaults", "{dir}/d", "-"], CAD.encode() + b"launch\nmenu toggle\nlunch\n",
         r"<stdin>:4: error: unknown command 'lunch'"),
@@ -174,7 +226,8 @@ def main():
         command = (prefix if row.needs_unprivileged else []) + [simulator] + args
         before = snapshot(folder)
         try:
-            run = subprocess.run(command, input=row.stdin, capture_output=True, timeout=row.timeout)
+            env = dict(os.environ, **{k: v.replace("{dir}", folder) for k, v in row.env.items()})
+            run = subprocess.run(command, input=row.stdin, capture_output=True, timeout=row.timeout, env=env)
         except subprocess.TimeoutExpired:
             failures.append("%s: still running after %d s" % (row.name, row.timeout))
             continue

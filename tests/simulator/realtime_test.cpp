@@ -21,13 +21,13 @@ TEST_F(Realtime, KeepsRunningAfterTheInputWhileTheAgentRuns) {
 TEST_F(Realtime, EndsWithTheInputWhenNoAgentRuns) {
     const AppResult result = run({"--realtime", "-"}, "device m sender=3\ntrust on");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "fake: device m sender=3 depth=2\nfake: trust on\n");
+    EXPECT_EQ(result.out, "fake: device m sender=3\nfake: trust on\n");
 }
 
 TEST_F(Realtime, EndsWhenTheAgentEndsWhateverInputIsLeft) {
     const AppResult result = run({"--realtime"}, "launch\nquit\nlaunch\nnonsense\n");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "fake: launch\nfake: menu 7\nexit: 0\n");
+    EXPECT_EQ(result.out, "fake: launch\nfake: menu quit\nexit: 0\n");
     EXPECT_EQ(result.err, "");
 }
 
@@ -37,7 +37,7 @@ TEST_F(Realtime, WaitSleepsWhileTimersFire) {
     // Ticks fall due 20 and 40 ms after the launch, within the wait; the
     // wait itself never reaches the machine.
     EXPECT_TRUE(result.out.starts_with("fake: launch\nfake: tick\nfake: tick\n")) << result.out;
-    EXPECT_TRUE(result.out.ends_with("fake: tick\nfake: menu 7\nexit: 0\n")) << result.out;
+    EXPECT_TRUE(result.out.ends_with("fake: tick\nfake: menu quit\nexit: 0\n")) << result.out;
     EXPECT_EQ(result.out.find("wait"), std::string::npos);
 }
 
@@ -52,7 +52,7 @@ TEST_F(Realtime, AFileIsReadWholeBeforeItRuns) {
     write("s.scenario", "launch\nquit\n  exit: 0\n");
     const AppResult result = run({"--realtime", path("s.scenario")}, "ignored\n");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "fake: launch\nfake: menu 7\nexit: 0\n");
+    EXPECT_EQ(result.out, "fake: launch\nfake: menu quit\nexit: 0\n");
 
     write("bad.scenario", "launch\nlunch\n");
     const AppResult bad = run({"--realtime", path("bad.scenario")});

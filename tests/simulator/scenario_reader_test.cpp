@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "simulator/scenario/parser.h"
-#include "tests/simulator/command_text.h"
+#include "simulator/scenario/printer.h"
 
 namespace halvorin::testing {
 
@@ -16,14 +16,15 @@ using namespace simulator::scenario;
 namespace {
 
 
-// The one command of a one-line scenario, written back canonically; or the
-// diagnostic if the line does not read.
+// The one command of a one-line scenario, written back by the printer, which
+// leaves out exactly the defaults, so that a default read wrong shows; or
+// the diagnostic if the line does not read.
 std::string readOneLine(const std::string& line) {
     auto read = readScenario("t.scenario", line + "\n");
     if (auto* diagnostic = std::get_if<Diagnostic>(&read)) return diagnostic->text();
     const Scenario& scenario = std::get<Scenario>(read);
     if (scenario.commands.size() != 1) return "commands: " + std::to_string(scenario.commands.size());
-    return describe(scenario.commands[0].command);
+    return commandText(scenario.commands[0].command);
 }
 
 std::string errorOf(const std::string& text) {
@@ -39,32 +40,31 @@ struct GoodLine {
 
 TEST(ScenarioReader, ReadsEveryCommandWithItsDefaults) {
     const GoodLine cases[] = {
-        {"device m", "device m sender=0(fresh) depth=2"},
-        {"device m sender=7", "device m sender=7 depth=2"},
+        {"device m", "device m"},
+        {"device m sender=7", "device m sender=7"},
         {"device m sender=0x10 depth=0", "device m sender=16 depth=0"},
-        {"device m depth=none", "device m sender=0(fresh) depth=none"},
-        {"device m depth=64", "device m sender=0(fresh) depth=64"},
+        {"device m depth=none", "device m depth=none"},
+        {"device m depth=64", "device m depth=64"},
+        {"device m depth=2", "device m"},
         {"device cad.mouse_2-b Manufacturer=\"3Dconnexion\" PrimaryUsagePage=1 PrimaryUsage=0x2",
-         "device cad.mouse_2-b sender=0(fresh) depth=2 Manufacturer=\"3Dconnexion\" PrimaryUsagePage=1 "
-         "PrimaryUsage=2"},
+         "device cad.mouse_2-b Manufacturer=\"3Dconnexion\" PrimaryUsagePage=1 PrimaryUsage=2"},
         // Options and properties in any order; a quoted key is always a property.
         {"device m Transport=\"USB\" sender=5 \"sender\"=1 depth=3",
-         "device m sender=5 depth=3 Transport=\"USB\" sender=1"},
-        {"device m \"Product ID\"=-3 Ratio=1.5 Neg=-0.25 Built=true Old=false Blob=data:00fFA0 Empty=data:",
-         "device m sender=0(fresh) depth=2 \"Product ID\"=-3 Ratio=fraction:1.5 Neg=fraction:-0.25 Built=true "
-         "Old=false Blob=data:00ffa0 Empty=data:"},
-        {"device m Big=18446744073709551615 Low=-9223372036854775808",
-         "device m sender=0(fresh) depth=2 Big=18446744073709551615 Low=-9223372036854775808"},
-        {"unplug m", "unplug m sender=0"},
+         "device m sender=5 depth=3 Transport=\"USB\" \"sender\"=1"},
+        {"device m \"Product ID\"=-3 Ratio=1.5 Neg=-0.25 Two=2.0 Built=true Old=false Blob=data:00fFA0 Empty=data:",
+         "device m \"Product ID\"=-3 Ratio=1.5 Neg=-0.25 Two=2.0 Built=true Old=false Blob=data:00ffa0 Empty=data:"},
+        {"device m Big=18446744073709551615 Low=-9223372036854775808 Zero=-0",
+         "device m Big=18446744073709551615 Low=-9223372036854775808 Zero=0"},
+        {"unplug m", "unplug m"},
         {"trust on", "trust on"},
         {"trust off", "trust off"},
         {"defaults remappingDisabled=true", "defaults remappingDisabled=true"},
         {"defaults remappingDisabled=false", "defaults remappingDisabled=false"},
         {"defaults \"odd key\"=absent", "defaults \"odd key\"=absent"},
-        {"cursor 0 0", "cursor 0 0 flags=0x0"},
+        {"cursor 0 0", "cursor 0 0"},
         {"cursor -12.5 300.25 flags=0x100000", "cursor -12.5 300.25 flags=0x100000"},
-        {"cursor 1 2 flags=0", "cursor 1 2 flags=0x0"},
-        {"cursor 0x10 -0.0", "cursor 16 -0 flags=0x0"},
+        {"cursor 1 2 flags=0", "cursor 1 2"},
+        {"cursor 0x10 -0.0", "cursor 16 -0"},
         {"fail tap-create on", "fail tap-create on"},
         {"fail current-event off", "fail current-event off"},
         {"fail mouse-event on", "fail mouse-event on"},
@@ -75,29 +75,39 @@ TEST(ScenarioReader, ReadsEveryCommandWithItsDefaults) {
         {"wait 1", "wait 1"},
         {"wait 0.5", "wait 0.5"},
         {"wait 0", "wait 0"},
-        {"wait 1000000", "wait 1e+06"},
+        {"wait 1000000", "wait 1000000"},
+        // The clock's grain is a nanosecond.
+        {"wait 0.0000000004", "wait 0"},
+        {"wait 0.0000000006", "wait 0.000000001"},
+        {"wait 999999.999999999", "wait 999999.999999999"},
         {"menu open", "menu open"},
         {"menu close", "menu close"},
         {"menu 1", "menu 1"},
         {"menu 7", "menu 7"},
-        {"menu state", "menu 1"},
-        {"menu description", "menu 2"},
-        {"menu toggle", "menu 4"},
-        {"menu settings", "menu 5"},
-        {"menu quit", "menu 7"},
-        {"quit", "menu 7"},
-        {"down m", "down m sender=0 button=1 pid=0"},
-        {"drag m button=2 pid=77", "drag m sender=0 button=2 pid=77"},
-        {"up sender=0x100000123 pid=-1", "up sender=4294967587 button=1 pid=-1"},
-        {"down pid=5 sender=0", "down sender=0 button=1 pid=5"},
+        // Which rows there are, and which are separators, the menu tells
+        // when one is chosen.
+        {"menu 3", "menu 3"},
+        {"menu 0x8", "menu 8"},
+        {"menu state", "menu state"},
+        {"menu description", "menu description"},
+        {"menu toggle", "menu toggle"},
+        {"menu settings", "menu settings"},
+        {"menu quit", "menu quit"},
+        {"quit", "menu quit"},
+        {"down m", "down m"},
+        {"down m button=1 pid=0", "down m"},
+        {"drag m button=2 pid=77", "drag m button=2 pid=77"},
+        {"up sender=0x100000123 pid=-1", "up sender=4294967587 pid=-1"},
+        {"down pid=5 sender=0", "down sender=0 pid=5"},
         {"tap-timeout", "tap-timeout"},
         {"tap-user-input", "tap-user-input"},
         {"show", "show"},
         {"show tap", "show tap"},
         {"show defaults", "show defaults"},
+        {"report", "report"},
         // Comments, tabs between arguments, a comment glued to a word.
         {"trust on   # the process is trusted", "trust on"},
-        {"cursor\t3\t4", "cursor 3 4 flags=0x0"},
+        {"cursor\t3\t4", "cursor 3 4"},
         {"launch#now", "launch"},
     };
     for (const GoodLine& c : cases) {
@@ -200,13 +210,13 @@ TEST(ScenarioReader, RefusesBadLinesSayingWhereAndWhat) {
                                   "1000000.000001 (usage: wait SECONDS)"},
         {"wait 0xF4241\n", "t.scenario:1: error: cannot wait more than 1000000 seconds at once, not 0xF4241 "
                            "(usage: wait SECONDS)"},
-        {"menu 0\n", "t.scenario:1: error: there is no row 0; the rows are 1 to 7 (usage: menu open|close|ROW)"},
-        {"menu 8\n", "t.scenario:1: error: there is no row 8; the rows are 1 to 7 (usage: menu open|close|ROW)"},
-        {"menu 3\n", "t.scenario:1: error: row 3 is a separator, which cannot be chosen (usage: menu open|close|ROW)"},
-        {"menu 6\n", "t.scenario:1: error: row 6 is a separator, which cannot be chosen (usage: menu open|close|ROW)"},
-        {"menu 99999999999999999999\n", "t.scenario:1: error: there is no row 99999999999999999999; the rows are 1 "
-                                        "to 7 (usage: menu open|close|ROW)"},
-        {"menu exit\n", "t.scenario:1: error: expected open, close, a row 1 to 7 or state, description, toggle, "
+        {"menu 0\n", "t.scenario:1: error: there is no row 0; the rows are counted from 1 (usage: menu "
+                     "open|close|ROW)"},
+        {"menu 99999999999999999999\n",
+         "t.scenario:1: error: row 99999999999999999999 is out of range (at most 18446744073709551615)"},
+        {"menu -1\n", "t.scenario:1: error: expected open, close, a row number or state, description, toggle, "
+                      "settings, quit, not '-1' (usage: menu open|close|ROW)"},
+        {"menu exit\n", "t.scenario:1: error: expected open, close, a row number or state, description, toggle, "
                         "settings, quit, not 'exit' (usage: menu open|close|ROW)"},
         {"menu\n", "t.scenario:1: error: missing open, close or a row (usage: menu open|close|ROW)"},
         {"down\n", "t.scenario:1: error: missing the device: its name or sender=ID (usage: down NAME|sender=ID "
@@ -221,6 +231,7 @@ TEST(ScenarioReader, RefusesBadLinesSayingWhereAndWhat) {
                               "[button=N] [pid=P])"},
         {"show menu\n", "t.scenario:1: error: expected tap or defaults, not 'menu' (usage: show [tap|defaults])"},
         {"tap-timeout 1\n", "t.scenario:1: error: unexpected '1' (usage: tap-timeout)"},
+        {"report --listen 5\n", "t.scenario:1: error: unexpected '--listen' (usage: report)"},
     };
     for (const BadLine& c : cases) {
         EXPECT_EQ(errorOf(c.text), c.error) << "text: " << c.text;
@@ -229,14 +240,14 @@ TEST(ScenarioReader, RefusesBadLinesSayingWhereAndWhat) {
 
 TEST(ScenarioReader, DecodesStringEscapes) {
     const GoodLine cases[] = {
-        {R"(device m P="a\"b\\c")", "device m sender=0(fresh) depth=2 P=\"a\\\"b\\\\c\""},
-        {R"(device m P="tab\there\nnext")", "device m sender=0(fresh) depth=2 P=\"tab\\there\\nnext\""},
-        {R"(device m P="\u{2192}\u{1F600}\u{41}")", "device m sender=0(fresh) depth=2 P=\"\u2192\U0001F600A\""},
-        {R"(device m P="\u{10FFFF}")", "device m sender=0(fresh) depth=2 P=\"\U0010FFFF\""},
-        {R"(device m P="\u{0}")", "device m sender=0(fresh) depth=2 P=\"\\u{0}\""},
-        {R"(device m P="# not a comment" # a comment)", "device m sender=0(fresh) depth=2 P=\"# not a comment\""},
-        {"device m P=\"caf\u00e9 \u2014 ok\"", "device m sender=0(fresh) depth=2 P=\"caf\u00e9 \u2014 ok\""},
-        {R"(device m P="")", "device m sender=0(fresh) depth=2 P=\"\""},
+        {R"(device m P="a\"b\\c")", "device m P=\"a\\\"b\\\\c\""},
+        {R"(device m P="tab\there\nnext")", "device m P=\"tab\\there\\nnext\""},
+        {R"(device m P="\u{2192}\u{1F600}\u{41}")", "device m P=\"\u2192\U0001F600A\""},
+        {R"(device m P="\u{10FFFF}")", "device m P=\"\U0010FFFF\""},
+        {R"(device m P="\u{0}")", "device m P=\"\\u{0}\""},
+        {R"(device m P="# not a comment" # a comment)", "device m P=\"# not a comment\""},
+        {"device m P=\"caf\u00e9 \u2014 ok\"", "device m P=\"caf\u00e9 \u2014 ok\""},
+        {R"(device m P="")", "device m P=\"\""},
     };
     for (const GoodLine& c : cases) {
         EXPECT_EQ(readOneLine(c.line), c.command) << "line: " << c.line;
@@ -265,10 +276,10 @@ TEST(ScenarioReader, DecodesStringEscapes) {
 
 TEST(ScenarioReader, ConvertsNumbersToTheNearestDouble) {
     // X and Y are rounded to the nearest double, however many digits they have.
-    EXPECT_EQ(readOneLine("cursor 0.1 0.30000000000000004"), "cursor 0.1 0.30000000000000004 flags=0x0");
-    EXPECT_EQ(readOneLine("cursor 9007199254740993 -1.0"), "cursor 9007199254740992 -1 flags=0x0");
+    EXPECT_EQ(readOneLine("cursor 0.1 0.30000000000000004"), "cursor 0.1 0.30000000000000004");
+    EXPECT_EQ(readOneLine("cursor 9007199254740993 -1.0"), "cursor 9007199254740992 -1");
     EXPECT_EQ(readOneLine("cursor 18446744073709551615 0xFFFFFFFFFFFFFFFF"),
-              "cursor 18446744073709551616 18446744073709551616 flags=0x0");
+              "cursor 18446744073709552000 18446744073709552000");
     EXPECT_EQ(readOneLine("cursor 0 0 flags=0xFFFFFFFFFFFFFFFF"), "cursor 0 0 flags=0xffffffffffffffff");
     EXPECT_EQ(readOneLine("cursor " + std::string(400, '9') + " 0"),
               "t.scenario:1: error: X " + std::string(400, '9') + " is out of range for a double");
@@ -277,7 +288,7 @@ TEST(ScenarioReader, ConvertsNumbersToTheNearestDouble) {
     const std::string vanishing = "0." + std::string(400, '0') + "1";
     EXPECT_EQ(readOneLine("cursor 0 " + vanishing),
               "t.scenario:1: error: Y " + vanishing + " is out of range for a double");
-    EXPECT_EQ(readOneLine("cursor 0." + std::string(323, '0') + "5 0.0"), "cursor 5e-324 0 flags=0x0");
+    EXPECT_EQ(readOneLine("cursor 0." + std::string(323, '0') + "5 0.0"), "cursor 0." + std::string(323, '0') + "5 0");
 }
 
 TEST(ScenarioReader, AttachesExpectedLinesToTheCommandAboveThem) {
@@ -331,6 +342,36 @@ TEST(ScenarioReader, RefusesBytesNoScenarioHolds) {
     EXPECT_EQ(errorOf("device m P=\"" + std::string(kMaximumLineLength - 20, 'x') + "\"\n"), "(no error)");
     // A byte-order mark at the start is not part of the first command.
     EXPECT_EQ(errorOf("\xEF\xBB\xBFlaunch\n"), "(no error)");
+}
+
+// Outside a string, a tab is the one control character a line may hold:
+// in a comment, and in an expected line, as between words.
+TEST(ScenarioReader, ACommentOrAnExpectedLineHoldsNoControlCharacterButTheTab) {
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"launch\n# a \x1b[31m comment\n", "t.scenario:2: error: control character U+001B in a comment"},
+        {"launch\n \t# \x07\n", "t.scenario:2: error: control character U+0007 in a comment"},
+        {"launch # \x7f\n", "t.scenario:1: error: control character U+007F in a comment"},
+        {"launch#\x01\n", "t.scenario:1: error: control character U+0001 in a comment"},
+        {"device m P=\"#\" # \x1b\n", "t.scenario:1: error: control character U+001B in a comment"},
+        {"launch\n  exit: \x1b[0m\n",
+         "t.scenario:2: error: control character U+001B in an expected transcript line (a transcript writes it "
+         "escaped)"},
+        {"launch\n\t# a\ttab\n  exit:\t0 # \x1b\n",
+         "t.scenario:3: error: control character U+001B in an expected transcript line (a transcript writes it "
+         "escaped)"},
+        {"launch # a\ttab, and \xc2\x85 beyond ASCII\n  a\ttab\n# \t\n", "(no error)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.text), c.error) << "text: " << c.text;
+}
+
+// A file's name, as the command line gave it, may hold anything.
+TEST(ScenarioReader, AFileNameInADiagnosticIsEscaped) {
+    const auto read = readScenario("bad\x1b[31m\n.scn", "lunch\n");
+    ASSERT_TRUE(std::holds_alternative<Diagnostic>(read));
+    EXPECT_EQ(std::get<Diagnostic>(read).text(), "bad\\u{1B}[31m\\n.scn:1: error: unknown command 'lunch'");
 }
 
 // A message quotes words as written; it still prints as one line of

@@ -1,7 +1,11 @@
-#include "simulator/scenario_runner.h"
+// Commands through the command loop onto the fake machine: sender IDs
+// filled in, commands that may not run refused before the machine sees
+// them, a long wait handed over in slices.
+#include "simulator/command_loop.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <variant>
 
 #include "tests/simulator/fake_machine.h"
@@ -26,12 +30,18 @@ struct Result {
 
 Result run(const std::string& text) {
     FakeMachine machine(TimeMode::virtualTime);
-    const RunOutcome outcome = runScenario(scenarioOf(text), machine);
+    const Scenario scenario = scenarioOf(text);
+    ScenarioCommands commands(scenario);
+    CommandTranscripts transcript;
+    std::ostringstream out;
+    std::ostringstream err;
+    Messages messages(out, err);
+    const LoopEnd end = CommandLoop(machine, TimeMode::virtualTime, transcript, messages).run(commands);
     Result result;
-    for (const auto& transcript : outcome.transcripts) {
-        result.lines.insert(result.lines.end(), transcript.begin(), transcript.end());
-    }
-    if (outcome.error) result.error = outcome.error->text();
+    for (const auto& lines : transcript.transcripts()) result.lines.insert(result.lines.end(), lines.begin(), lines.end());
+    result.error = err.str();
+    if (!result.error.empty()) result.error.pop_back();  // its line end
+    EXPECT_EQ(end.how == LoopEnd::How::failed, !result.error.empty()) << result.error;
     return result;
 }
 
@@ -46,21 +56,21 @@ TEST(ScenarioRunner, GivesFreshSenderIdsThatAreNeverReused) {
         "down c button=3\n");
     ASSERT_EQ(result.error, "");
     EXPECT_EQ(result.lines, (std::vector<std::string>{
-                                "fake: device a sender=4294967552(fresh) depth=2",
-                                "fake: device b sender=4294967553 depth=2",
-                                "fake: device c sender=4294967554(fresh) depth=2",
-                                "fake: unplug a sender=4294967552",
-                                "fake: device a sender=4294967555(fresh) depth=2",
-                                "fake: up a sender=4294967555 button=1 pid=0",
-                                "fake: down c sender=4294967554 button=3 pid=0",
+                                "fake: device a (sender 4294967552)",
+                                "fake: device b sender=4294967553",
+                                "fake: device c (sender 4294967554)",
+                                "fake: unplug a (sender 4294967552)",
+                                "fake: device a (sender 4294967555)",
+                                "fake: up a (sender 4294967555)",
+                                "fake: down c button=3 (sender 4294967554)",
                             }));
 }
 
 TEST(ScenarioRunner, AnEventFromAnUnpluggedDeviceKeepsItsOldSender) {
     const Result result = run("device a sender=9\nunplug a\ndrag a\ndown sender=12345\n");
     ASSERT_EQ(result.error, "");
-    EXPECT_EQ(result.lines[2], "fake: drag a sender=9 button=1 pid=0");
-    EXPECT_EQ(result.lines[3], "fake: down sender=12345 button=1 pid=0");
+    EXPECT_EQ(result.lines[2], "fake: drag a (sender 9)");
+    EXPECT_EQ(result.lines[3], "fake: down sender=12345");
 }
 
 TEST(ScenarioRunner, StopsAtTheFirstCommandThatCannotRun) {
@@ -97,6 +107,13 @@ TEST(ScenarioRunner, RunsWhatNeedsNoAgentWithoutOne) {
         "launch\nquit\nlaunch\n");
     EXPECT_EQ(result.error, "");
     EXPECT_EQ(result.lines.back(), "fake: launch");
+}
+
+TEST(CommandLoop, HandsALongWaitToTheMachineInSlices) {
+    // So that a signal sent from outside can stop the run between two
+    // slices, without the machine looking for one.
+    EXPECT_EQ(run("wait 25000.5\nwait 3\n").lines,
+              (std::vector<std::string>{"fake: wait 10000", "fake: wait 10000", "fake: wait 5000.5", "fake: wait 3"}));
 }
 
 }  // namespace

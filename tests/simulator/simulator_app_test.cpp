@@ -14,7 +14,7 @@ class RunMode : public AppTest {};
 TEST_F(RunMode, PrintsTheTranscriptAndIgnoresExpectedLines) {
     const std::string scenario = "device m sender=7 # a mouse\nlaunch\n  not checked here\nshow tap\n";
     const std::string transcript =
-        "fake: device m sender=7 depth=2\nfake: launch\nfake: show tap\ntap: absent\n";
+        "fake: device m sender=7\nfake: launch\nfake: show tap\ntap: absent\n";
     for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"-"}}) {
         const AppResult result = run(arguments, scenario);
         EXPECT_EQ(result.status, 0);
@@ -151,6 +151,43 @@ TEST_F(CommandLine, RefusesWhatItCannotRun) {
         EXPECT_EQ(result.out, "");
     }
     EXPECT_EQ(platform_.machinesMade, 0);
+}
+
+// An argument quoted in a usage error, a file's name in a scenario error or
+// in --check's diff, a reason that names a path: no control character of
+// theirs reaches the terminal raw.
+TEST_F(CommandLine, WhatAnArgumentHoldsIsEscapedInEveryMessage) {
+    const std::string esc = "\x1b[31m";
+    const std::string shown = "\\u{1B}[31m";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{"--x" + esc}, "halvorin-sim: unknown option '--x" + shown + "'\nTry 'halvorin-sim --help'.\n"},
+        {{"--icons", "d", "--scale", esc},
+         "halvorin-sim: --scale takes a whole number of pixels a point from 1 to 64, not '" + shown +
+             "'\nTry 'halvorin-sim --help'.\n"},
+        {{"--icons", "d", "a" + esc}, "halvorin-sim: --icons takes no scenario ('a" + shown +
+                                          "')\nTry 'halvorin-sim --help'.\n"},
+        {{"--icons", path("file" + esc + "/d")},
+         "halvorin-sim: cannot make the directory " + path("file" + shown + "/d") + ": Not a directory\n"},
+        {{path("bad" + esc)}, path("bad" + shown) + ":1: error: unknown command 'lunch'\n"},
+        {{"--check", path("none" + esc)},
+         "halvorin-sim: cannot read " + path("none" + shown) + ": No such file or directory\n"},
+    };
+    write("file" + esc, "");
+    write("bad" + esc, "lunch\n");
+    for (const auto& c : cases) {
+        const AppResult result = run(c.arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.err);
+    }
+    write("diff" + esc, "launch\n");
+    const AppResult diff = run({"--check", path("diff" + esc)});
+    EXPECT_EQ(diff.status, 1);
+    EXPECT_TRUE(diff.out.starts_with("--- " + path("diff" + shown) + " (expected)\n+++ " + path("diff" + shown) +
+                                     " (actual)\n"))
+        << diff.out;
 }
 
 TEST_F(CommandLine, HelpAndTheEndOfOptions) {

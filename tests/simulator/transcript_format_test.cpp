@@ -52,55 +52,70 @@ TEST(TranscriptFormat, WritesApplicationEvents) {
 }
 
 TEST(TranscriptFormat, WritesTheOtherObservations) {
-    EXPECT_EQ(logLine("mapping", "Converted event 3 to 25, sender 7"),
-              "log: mapping: Converted event 3 to 25, sender 7");
-    EXPECT_EQ(trustPromptLine(), "prompt: accessibility");
-    EXPECT_EQ(openURLLine("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"),
-              "open-url: x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+    using What = sim::Observation::What;
+    const struct {
+        sim::Observation observation;
+        const char* line;
+    } cases[] = {
+        {{What::logMessage, {}, "mapping", "Converted event 3 to 25, sender 7", 0},
+         "log: mapping: Converted event 3 to 25, sender 7"},
+        // A line stays one line whatever the text holds; backslashes stay.
+        {{What::logMessage, {}, "mapping", "two\nlines\tand\x1b esc \\ kept", 0},
+         "log: mapping: two\\nlines\\tand\\u{1B} esc \\ kept"},
+        {{What::trustPrompt, {}, {}, {}, 0}, "prompt: accessibility"},
+        {{What::urlOpened, {}, {}, "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility", 0},
+         "open-url: x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"},
+        {{What::defaultsWritten, {}, {}, "remappingDisabled=false", 0}, "defaults: remappingDisabled=false"},
+        {{What::processExited, {}, {}, {}, 0}, "exit: 0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(observationLine(c.observation), c.line);
+
     EXPECT_EQ(defaultLine("remappingDisabled", true), "defaults: remappingDisabled=true");
     EXPECT_EQ(defaultLine("odd key", false), "defaults: \"odd key\"=false");
-    EXPECT_EQ(exitLine(0), "exit: 0");
-    EXPECT_EQ(tapLine(TapState::absent), "tap: absent");
-    EXPECT_EQ(tapLine(TapState::enabled), "tap: enabled");
-    EXPECT_EQ(tapLine(TapState::disabled), "tap: disabled");
+    EXPECT_EQ(tapLine(sim::TapState::absent), "tap: absent");
+    EXPECT_EQ(tapLine(sim::TapState::enabled), "tap: enabled");
+    EXPECT_EQ(tapLine(sim::TapState::disabled), "tap: disabled");
     EXPECT_EQ(hiddenRowLine(5), "menu: row 5 is hidden");
+}
 
-    // A line stays one line whatever the text holds; backslashes stay.
-    EXPECT_EQ(logLine("mapping", "two\nlines\tand\x1b esc \\ kept"),
-              "log: mapping: two\\nlines\\tand\\u{1B} esc \\ kept");
+sim::StatusSnapshot status(std::optional<std::string> tooltip, std::optional<std::string> label) {
+    sim::StatusSnapshot snapshot;
+    snapshot.hasToolTip = tooltip.has_value();
+    snapshot.toolTip = tooltip.value_or("");
+    snapshot.hasLabel = label.has_value();
+    snapshot.label = label.value_or("");
+    return snapshot;
+}
 
-    sim::Observation observation{sim::Observation::What::defaultsWritten, {}, {}, "remappingDisabled=false", 0};
-    EXPECT_EQ(observationLine(observation), "defaults: remappingDisabled=false");
-    observation = {sim::Observation::What::logMessage, {}, "mapping", "CadMouse remapping active", 0};
-    EXPECT_EQ(observationLine(observation), "log: mapping: CadMouse remapping active");
-    observation = {sim::Observation::What::processExited, {}, {}, {}, 0};
-    EXPECT_EQ(observationLine(observation), "exit: 0");
-    observation = {sim::Observation::What::trustPrompt, {}, {}, {}, 0};
-    EXPECT_EQ(observationLine(observation), "prompt: accessibility");
-    observation = {sim::Observation::What::urlOpened, {}, {}, "x-apple.systempreferences:a?b", 0};
-    EXPECT_EQ(observationLine(observation), "open-url: x-apple.systempreferences:a?b");
+sim::StatusSnapshot::Row row(std::string title, std::string key, bool hidden, bool separator = false) {
+    sim::StatusSnapshot::Row row;
+    row.separator = separator;
+    row.title = std::move(title);
+    row.keyEquivalent = std::move(key);
+    row.hidden = hidden;
+    return row;
 }
 
 TEST(TranscriptFormat, QuotesStatusAndMenuTextsWithTheScenarioEscapes) {
     const std::string tooltip = "Halvorin \u2014 Mouse event access unavailable";
-    EXPECT_EQ(statusLine({StatusView::Icon::active, tooltip, tooltip}),
+    EXPECT_EQ(statusLine(status(tooltip, tooltip), IconShown::active),
               "status: icon=active tooltip=\"" + tooltip + "\" label=\"" + tooltip + "\"");
-    EXPECT_EQ(statusLine({StatusView::Icon::none, std::nullopt, std::string()}),
+    EXPECT_EQ(statusLine(status(std::nullopt, std::string()), IconShown::none),
               "status: icon=none tooltip=none label=\"\"");
-    EXPECT_EQ(statusLine({StatusView::Icon::inactive, std::string("say \"hi\"\\\n\x7f\xc2\x85"), std::nullopt}),
+    EXPECT_EQ(statusLine(status(std::string("say \"hi\"\\\n\x7f\xc2\x85"), std::nullopt), IconShown::inactive),
               "status: icon=inactive tooltip=\"say \\\"hi\\\"\\\\\\n\\u{7F}\\u{85}\" label=none");
     // Ill-formed UTF-8 cannot be quoted as it is: it becomes U+FFFD.
-    EXPECT_EQ(statusLine({StatusView::Icon::none, std::string("a\xff"), std::nullopt}),
+    EXPECT_EQ(statusLine(status(std::string("a\xff"), std::nullopt), IconShown::none),
               "status: icon=none tooltip=\"a\uFFFD\" label=none");
 
-    EXPECT_EQ(menuRowLine({2, false, "CadMouse right-click \u2192 middle-click", "", false}),
+    EXPECT_EQ(menuRowLine(2, row("CadMouse right-click \u2192 middle-click", "", false)),
               "menu: 2 \"CadMouse right-click \u2192 middle-click\"");
-    EXPECT_EQ(menuRowLine({5, false, "Open Accessibility Settings\u2026", "", true}),
+    EXPECT_EQ(menuRowLine(5, row("Open Accessibility Settings\u2026", "", true)),
               "menu: 5 \"Open Accessibility Settings\u2026\" hidden");
-    EXPECT_EQ(menuRowLine({7, false, "Quit Halvorin", "q", false}), "menu: 7 \"Quit Halvorin\" key=q");
-    EXPECT_EQ(menuRowLine({7, false, "Odd", ",", true}), "menu: 7 \"Odd\" key=\",\" hidden");
-    EXPECT_EQ(menuRowLine({3, true, "", "", false}), "menu: 3 separator");
-    EXPECT_EQ(menuRowLine({6, true, "", "", true}), "menu: 6 separator hidden");
+    EXPECT_EQ(menuRowLine(7, row("Quit Halvorin", "q", false)), "menu: 7 \"Quit Halvorin\" key=q");
+    EXPECT_EQ(menuRowLine(7, row("Odd", ",", true)), "menu: 7 \"Odd\" key=\",\" hidden");
+    EXPECT_EQ(menuRowLine(3, row("", "", false, true)), "menu: 3 separator");
+    EXPECT_EQ(menuRowLine(6, row("", "", true, true)), "menu: 6 separator hidden");
 }
 
 // What the transcript quotes, a scenario reads back as the same text.
@@ -108,8 +123,7 @@ TEST(TranscriptFormat, QuotedTextReadsBackUnchanged) {
     const std::string texts[] = {"plain", "quote \" backslash \\ end", "tab\tnewline\n", "\x01\x1f\x7f",
                                  "\u2192\u2026\u2014", "\U0001F600", std::string("nul\0in", 6)};
     for (const std::string& text : texts) {
-        const MenuRowView row{1, false, text, "", false};
-        const std::string line = menuRowLine(row);
+        const std::string line = menuRowLine(1, row(text, "", false));
         const std::string quotedPart = line.substr(std::string("menu: 1 ").size());
         auto read = readScenario("t", "device m P=" + quotedPart + "\n");
         ASSERT_TRUE(std::holds_alternative<Scenario>(read)) << std::get<Diagnostic>(read).text();

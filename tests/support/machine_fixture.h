@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sim/io_registry.h"
-#include "platform/sim/lifetime.h"
-#include "platform/sim/object.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/io_registry.h"
+#include "platform/sim/control/lifetime.h"
+#include "platform/sim/control/object.h"
+#include "platform/sim/control/window_server.h"
 
 namespace halvorin::testing {
 

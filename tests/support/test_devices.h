@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/sim/property_values.h"
+#include "platform/sim/control/property_values.h"
 
 namespace halvorin::testing {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <numbers>
 
-#include "host/atomic_file.h"
-#include "platform/sim/image.h"
+#include "platform/sim/control/atomic_file.h"
+#include "platform/sim/drawing/image.h"
 
 namespace bitmap {
 

@@ -1,6 +1,6 @@
 // The contract suite's services over the real frameworks: each one a direct
 // use of the platform's own call.
-#include "tests/platform/contract_services.h"
+#include "tests/platform/contract/contract_services.h"
 
 // After the seam's headers (through the one above): the frameworks define
 // KERN_SUCCESS, IO_OBJECT_NULL and CGEventMaskBit as macros, which must not

@@ -1,17 +1,17 @@
 // The contract suite's services over the simulated platform.
-#include "tests/platform/contract_services.h"
+#include "tests/platform/contract/contract_services.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "platform/sim/io_registry.h"
-#include "platform/sim/object.h"
-#include "platform/sim/property_values.h"
-#include "platform/sim/run_loop.h"
-#include "platform/sim/string.h"
-#include "platform/sim/user_defaults_domains.h"
-#include "platform/sim/window_server.h"
+#include "platform/sim/control/io_registry.h"
+#include "platform/sim/control/object.h"
+#include "platform/sim/control/property_values.h"
+#include "platform/sim/control/run_loop.h"
+#include "platform/sim/control/string.h"
+#include "platform/sim/control/user_defaults_domains.h"
+#include "platform/sim/control/window_server.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // the one about an untrusted process skips.
 #include <gtest/gtest.h>
 
-#include "platform/sim/appkit_control.h"
+#include "platform/sim/control/appkit.h"
 
 namespace {
 

@@ -63,6 +63,9 @@ typedef NS_ENUM(NSInteger, NSApplicationActivationPolicy){
 
 extern "C" __kindof NSApplication* NSApp;
 
+// Posted, and sent to the delegate, as the application ends.
+extern "C" NSNotificationName NSApplicationWillTerminateNotification;
+
 // The run-loop mode while a menu or another mouse-tracking loop runs.
 extern "C" NSRunLoopMode NSEventTrackingRunLoopMode;
 
@@ -99,6 +102,9 @@ static const CGFloat NSVariableStatusItemLength = -1.0;
 // --- Workspace ---------------------------------------------------------------------
 
 @interface NSRunningApplication : NSObject
+@property(class, readonly, strong) __kindof NSRunningApplication* currentApplication;
+@property(readonly) NSInteger executableArchitecture;
++ (NSArray*)runningApplicationsWithBundleIdentifier:(NSString*)bundleIdentifier;
 @end
 
 @interface NSWorkspaceOpenConfiguration : NSObject

@@ -31,16 +31,20 @@
 extern "C" {
 
 typedef unsigned char Boolean;
+typedef unsigned char UInt8;
 typedef uint32_t UInt32;
 typedef int32_t SInt32;
 typedef signed long CFIndex;
+typedef unsigned long CFTypeID;
 typedef const void* CFTypeRef;
+typedef CFTypeRef CFPropertyListRef;
 
 typedef const struct CF_BRIDGED_TYPE(id) __CFAllocator* CFAllocatorRef;
 typedef const struct CF_BRIDGED_TYPE(NSString) __CFString* CFStringRef;
 typedef const struct CF_BRIDGED_TYPE(NSDictionary) __CFDictionary* CFDictionaryRef;
 typedef struct CF_BRIDGED_MUTABLE_TYPE(NSMutableDictionary) __CFDictionary* CFMutableDictionaryRef;
 typedef const struct CF_BRIDGED_TYPE(NSNumber) __CFBoolean* CFBooleanRef;
+typedef const struct CF_BRIDGED_TYPE(NSData) __CFData* CFDataRef;
 typedef struct CF_BRIDGED_TYPE(NSMachPort) __CFMachPort* CFMachPortRef;
 typedef struct CF_BRIDGED_TYPE(id) __CFRunLoop* CFRunLoopRef;
 typedef struct CF_BRIDGED_TYPE(id) __CFRunLoopSource* CFRunLoopSourceRef;
@@ -52,6 +56,20 @@ CFTypeRef CFRetain(CFTypeRef cf);
 void CFRelease(CFTypeRef cf);
 CFTypeRef CFAutorelease(CFTypeRef CF_RELEASES_ARGUMENT arg);
 CFIndex CFGetRetainCount(CFTypeRef cf);
+
+// Types.
+CFTypeID CFGetTypeID(CFTypeRef cf);
+CFTypeID CFBooleanGetTypeID(void);
+CFTypeID CFDataGetTypeID(void);
+CFTypeID CFArrayGetTypeID(void);
+CFTypeID CFDictionaryGetTypeID(void);
+
+// Data.
+CFIndex CFDataGetLength(CFDataRef theData);
+const UInt8* CFDataGetBytePtr(CFDataRef theData);
+
+// Preferences: a new reference (Copy rule) or NULL.
+CFPropertyListRef CFPreferencesCopyAppValue(CFStringRef key, CFStringRef applicationID);
 
 // Strings.
 typedef UInt32 CFStringEncoding;

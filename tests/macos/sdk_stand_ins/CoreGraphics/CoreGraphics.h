@@ -50,6 +50,7 @@ typedef CF_ENUM(uint32_t, CGEventTapPlacement){
 };
 typedef CF_ENUM(uint32_t, CGEventTapOptions){
     kCGEventTapOptionDefault = 0,
+    kCGEventTapOptionListenOnly = 1,
 };
 typedef CF_ENUM(uint32_t, CGMouseButton){
     kCGMouseButtonCenter = 2,

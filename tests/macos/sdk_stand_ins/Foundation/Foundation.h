@@ -45,6 +45,7 @@ static inline CF_RETURNS_RETAINED CFTypeRef CFBridgingRetain(id X) { return (__b
 // What a boxed C string, @(text), is made with.
 + (instancetype)stringWithUTF8String:(const char*)nullTerminatedCString;
 @property(readonly) NSUInteger length;
+- (unichar)characterAtIndex:(NSUInteger)index;
 @property(readonly) const char* UTF8String __attribute__((objc_returns_inner_pointer));
 - (void)getCharacters:(unichar*)buffer range:(NSRange)range;
 @property(readonly, copy) NSString* lowercaseString;
@@ -73,12 +74,19 @@ static inline CF_RETURNS_RETAINED CFTypeRef CFBridgingRetain(id X) { return (__b
 @property(readonly) double doubleValue;
 @end
 
+@interface NSArray : NSObject
+@property(readonly) NSUInteger count;
+@end
+
 @interface NSDictionary : NSObject
 + (instancetype)dictionaryWithObjects:(const id[])objects forKeys:(const id[])keys count:(NSUInteger)cnt;
 - (id)objectForKey:(id)aKey;
 @end
 
+typedef NSString* NSNotificationName;
+
 @interface NSNotification : NSObject
++ (instancetype)notificationWithName:(NSNotificationName)aName object:(id)anObject;
 @end
 
 @interface NSError : NSObject
@@ -109,9 +117,16 @@ typedef NS_OPTIONS(uint64_t, NSActivityOptions){
 
 @interface NSProcessInfo : NSObject
 @property(class, readonly, strong) NSProcessInfo* processInfo;
+@property(readonly, copy) NSString* operatingSystemVersionString;
 - (id<NSObject>)beginActivityWithOptions:(NSActivityOptions)options reason:(NSString*)reason;
 - (void)endActivity:(id<NSObject>)activity;
 @end
+
+// The architectures of an executable (NSBundle.h): an anonymous enumeration.
+enum {
+    NSBundleExecutableArchitectureX86_64 = 0x01000007,
+    NSBundleExecutableArchitectureARM64 = 0x0100000c,
+};
 
 @interface NSURL : NSObject
 + (instancetype)URLWithString:(NSString*)URLString;

@@ -47,6 +47,8 @@ CFMutableDictionaryRef IOServiceMatching(const char* name) CF_RETURNS_RETAINED;
 kern_return_t IOServiceGetMatchingServices(mach_port_t mainPort, CFDictionaryRef matching CF_RELEASES_ARGUMENT,
                                            io_iterator_t* existing);
 io_object_t IOIteratorNext(io_iterator_t iterator);
+kern_return_t IORegistryEntryGetChildIterator(io_registry_entry_t entry, const io_name_t plane,
+                                              io_iterator_t* iterator);
 kern_return_t IORegistryEntryGetRegistryEntryID(io_registry_entry_t entry, uint64_t* entryID);
 
 }  // extern "C"

@@ -1,0 +1,69 @@
+// The Accessibility trust of the agent's process, and the system's prompt
+// that asks the user to grant it.
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/sim/appkit/appkit_objects.h"
+#include "platform/sim/control/journal.h"
+#include "platform/sim/machine/machine_state.h"
+#include "platform/sim/control/property_values.h"
+#include "platform/sim/control/string.h"
+
+namespace sim {
+
+namespace {
+
+bool asksForPrompt(mac::CFDictionaryRef options) {
+    if (options == nullptr) {
+        return false;
+    }
+    const Object* value = dictionaryFrom(options)->find(stringFrom(mac::kAXTrustedCheckOptionPrompt)->text());
+    const auto* flag = dynamic_cast<const Number*>(value);
+    return flag != nullptr && flag->type() == Number::Type::boolean && flag->integer() != 0;
+}
+
+}  // namespace
+
+void setTrusted(bool value) { machineState().trusted = value; }
+bool trusted() { return machineState().trusted; }
+std::size_t trustQueries() { return processState().trustQueries; }
+
+}  // namespace sim
+
+namespace mac {
+
+const NSStringRef kAXTrustedCheckOptionPrompt = constantString("AXTrustedCheckOptionPrompt");
+const CFTypeRef kCFBooleanTrue = sim::sharedBoolean(true);
+
+CFDictionaryRef dictionaryWithObjects(const CFTypeRef* objects, const NSStringRef* keys,
+                                      NSUInteger count) {
+    auto* dictionary = new sim::Dictionary;
+    for (NSUInteger i = 0; i < count; ++i) {
+        if (objects[i] == nullptr || keys[i] == nullptr) {
+            // The platform raises on a nil key or value.
+            std::fprintf(stderr, "halvorin-sim: dictionaryWithObjects: with a nil key or value\n");
+            std::abort();
+        }
+        // A later entry for the same key wins, as in the platform's dictionaries.
+        dictionary->set(sim::stringFrom(keys[i]), sim::objectFrom(objects[i]));
+    }
+    dictionary->autorelease();
+    return sim::handle<CFDictionaryRef>(dictionary);
+}
+
+bool AXIsProcessTrusted() {
+    ++sim::processState().trustQueries;
+    return sim::trusted();
+}
+
+bool AXIsProcessTrustedWithOptions(CFDictionaryRef options) {
+    ++sim::processState().trustQueries;
+    if (!sim::trusted() && sim::asksForPrompt(options)) {
+        sim::Observation prompt{sim::Observation::What::trustPrompt, {}, {}, {}, 0};
+        sim::Journal::instance().record(std::move(prompt));
+    }
+    return sim::trusted();
+}
+
+}  // namespace mac

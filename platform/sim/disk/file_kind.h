@@ -1,0 +1,11 @@
+// What kind of file a mode says it is, as messages name it: "a directory",
+// "a FIFO", "a symbolic link", ...
+#pragma once
+
+#include <sys/types.h>
+
+namespace host {
+
+const char* fileKindName(mode_t mode);
+
+}  // namespace host

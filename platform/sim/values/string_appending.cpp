@@ -1,0 +1,31 @@
+// Foundation's string concatenation, as the agent builds its tooltip.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "agent/appkit_services.h"
+#include "platform/sim/control/string.h"
+
+namespace mac {
+
+NSStringRef stringByAppendingString(NSStringRef string, NSStringRef other) {
+    if (string == nullptr) {
+        return nullptr;  // a message to nil answers nil
+    }
+    if (other == nullptr) {
+        // The platform raises an invalid-argument exception here.
+        std::fprintf(stderr, "halvorin-sim: stringByAppendingString: with a nil argument\n");
+        std::abort();
+    }
+    // Sized once: `a + b` would copy `a` and then grow the copy.
+    const std::u16string& head = sim::stringFrom(string)->text();
+    const std::u16string& tail = sim::stringFrom(other)->text();
+    std::u16string text;
+    text.reserve(head.size() + tail.size());
+    text.append(head).append(tail);
+    auto* joined = new sim::String(std::move(text));
+    joined->autorelease();
+    return sim::stringHandle(joined);
+}
+
+}  // namespace mac

@@ -1,0 +1,128 @@
+// Event taps as a process sees them from either side of Accessibility
+// trust. Untrusted, as most CI runners are: the window server refuses the
+// HID-level tap. Trusted, as some runners and the simulated machine of the
+// trusted run are: an event the process posts passes the taps from the
+// level it is posted at on, so a session-level post never reaches a
+// HID-level tap. Device input, and a tap timed out by the system, cannot be
+// driven on a real Mac from a test; those cases are the simulator's own
+// (tests/engine, tests/agent).
+#include <gtest/gtest.h>
+
+#include "engine/quartz_event_services.h"
+#include "platform/accessibility.h"
+#include "tests/platform/contract/contract_services.h"
+#include "tests/platform/contract/contract_test.h"
+#include "tests/platform/contract/marked_moves.h"
+
+namespace contract {
+namespace {
+
+using EventTapTest = ContractTest;
+
+mac::CGEventRef passThrough(mac::CGEventTapProxy, mac::CGEventType, mac::CGEventRef event, void*) { return event; }
+
+TEST_F(EventTapTest, AnUntrustedProcessGetsNoHidLevelTap) {
+    if (mac::AXIsProcessTrusted()) {
+        GTEST_SKIP() << "this process is trusted for Accessibility (the machine has granted it), so the refusal "
+                        "of an untrusted one cannot be seen here";
+    }
+    // The agent's own tap: the HID level, ahead of every other tap, an active
+    // filter of the right button's press, release and drag. The reference:
+    // a tap where HID events enter the window server is refused to a process
+    // that may not have one; the caller gets NULL.
+    const mac::CGEventMask rightButton = mac::CGEventMaskBit(mac::kCGEventRightMouseDown) |
+                                         mac::CGEventMaskBit(mac::kCGEventRightMouseUp) |
+                                         mac::CGEventMaskBit(mac::kCGEventRightMouseDragged);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        mac::CFMachPortRef tap = mac::CGEventTapCreate(mac::kCGHIDEventTap, mac::kCGHeadInsertEventTap,
+                                                       mac::kCGEventTapOptionDefault, rightButton, passThrough,
+                                                       nullptr);
+        EXPECT_EQ(tap, nullptr);
+        if (tap != nullptr) {
+            // Leave nothing behind even when the case fails.
+            mac::CFMachPortInvalidate(tap);
+            mac::CFRelease(tap);
+        }
+    }
+    // Asking made no difference to the trust.
+    EXPECT_FALSE(mac::AXIsProcessTrusted());
+}
+
+// The SDK declares the callback non-null; the seam makes no tap without one,
+// whatever the trust and wherever the tap would sit.
+TEST_F(EventTapTest, NoTapWithoutACallback) {
+    const mac::CGEventMask rightButton = mac::CGEventMaskBit(mac::kCGEventRightMouseDown);
+    for (const mac::CGEventTapLocation location : {mac::kCGHIDEventTap, mac::kCGSessionEventTap}) {
+        SCOPED_TRACE(location);
+        mac::CFMachPortRef tap = mac::CGEventTapCreate(location, mac::kCGHeadInsertEventTap,
+                                                       mac::kCGEventTapOptionDefault, rightButton, nullptr, nullptr);
+        EXPECT_EQ(tap, nullptr);
+        if (tap != nullptr) {
+            mac::CFMachPortInvalidate(tap);
+            mac::CFRelease(tap);
+        }
+    }
+}
+
+// halvorin-report's listener: a passive tap where events reach the session,
+// which the system may refuse a process that may not watch input.
+TEST_F(EventTapTest, AListenOnlySessionTapIsEnabledFromItsCreation) {
+    mac::CFMachPortRef tap = mac::CGEventTapCreate(mac::kCGSessionEventTap, mac::kCGHeadInsertEventTap,
+                                                   mac::kCGEventTapOptionListenOnly,
+                                                   mac::CGEventMaskBit(mac::kCGEventRightMouseDown), passThrough,
+                                                   nullptr);
+    if (tap == nullptr) {
+        GTEST_SKIP() << "the system refused this process a listen-only tap (it may not monitor input)";
+    }
+    EXPECT_TRUE(mac::CGEventTapIsEnabled(tap));
+    const mac::CFRunLoopSourceRef source = mac::CFMachPortCreateRunLoopSource(mac::kCFAllocatorDefault, tap, 0);
+    ASSERT_NE(source, nullptr);
+    mac::CFRunLoopAddSource(mac::CFRunLoopGetMain(), source, mac::kCFRunLoopDefaultMode);
+    mac::CFMachPortInvalidate(tap);
+    EXPECT_FALSE(mac::CGEventTapIsEnabled(tap));
+    mac::CFRelease(source);
+    mac::CFRelease(tap);
+}
+
+TEST_F(EventTapTest, APostedEventPassesTheTapsFromTheLevelItIsPostedAtOn) {
+    MarkedMoves hid;
+    MarkedMoves session;
+    mac::CFMachPortRef hidTap = newCountingTap(mac::kCGHIDEventTap, &hid);
+    if (hidTap == nullptr) {
+        GTEST_SKIP() << "this process may not have a HID-level tap (it is not trusted for Accessibility), so what "
+                        "reaches one cannot be seen here";
+    }
+    mac::CFMachPortRef sessionTap = newCountingTap(mac::kCGSessionEventTap, &session);
+    ASSERT_NE(sessionTap, nullptr);
+    const mac::CFRunLoopMode common[] = {mac::kCFRunLoopCommonModes};
+    ASSERT_TRUE(serveInModes(hidTap, common));
+    ASSERT_TRUE(serveInModes(sessionTap, common));
+
+    struct Row {
+        const char* name;
+        mac::CGEventTapLocation postedAt;
+        int reachesHidTap;
+    };
+    const Row rows[] = {
+        {"posted at the HID level", mac::kCGHIDEventTap, 1},
+        {"posted at the session level", mac::kCGSessionEventTap, 0},
+    };
+    std::int64_t mark = 0x48616C76'00000000;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(caseNote(row.name, "an event keeps through posting the value a process wrote into its "
+                                        "user-data field (42), by which the case tells its own moves from other "
+                                        "input"));
+        hid = {++mark, 0};
+        session = {mark, 0};
+        postMarkedMove(row.postedAt, mark);
+        runMainRunLoopInMode(mac::NSDefaultRunLoopMode, 0.2);
+        EXPECT_EQ(hid.seen, row.reachesHidTap);
+        EXPECT_EQ(session.seen, 1);
+    }
+    giveUpTap(sessionTap);
+    giveUpTap(hidTap);
+}
+
+}  // namespace
+}  // namespace contract

@@ -1,0 +1,254 @@
+// The report of a simulated Mac, piece by piece: which devices it holds,
+// their names, how it writes what a scenario cannot hold, registries whose
+// HID devices have no sender of their own or more than one, properties that
+// cannot be read, the stored setting; and that it leaves nothing behind.
+#include "report/field_report.h"
+#include "report/scenario_writing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/sim/control/appkit.h"
+#include "platform/sim/control/faults.h"
+#include "platform/sim/control/io_registry.h"
+#include "platform/sim/control/property_values.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/test_devices.h"
+
+namespace halvorin::testing {
+namespace {
+
+using report::FieldReport;
+using report::makeFieldReport;
+
+class FieldReportTest : public MachineTest {
+protected:
+    static std::uint64_t plug(sim::PropertyList properties, int depth = 2) {
+        sim::DeviceSetup setup;
+        setup.depth = depth;
+        setup.properties = std::move(properties);
+        std::string error;
+        const std::uint64_t sender = sim::plugDevice(setup, &error);
+        EXPECT_NE(sender, 0u) << error;
+        return sender;
+    }
+    static std::uint64_t enter(std::vector<std::string> classes, std::uint64_t parent, sim::PropertyList properties = {}) {
+        std::string error;
+        const std::uint64_t id = sim::addMachineEntry({0, std::move(classes), parent, std::move(properties)}, &error);
+        EXPECT_NE(id, 0u) << error;
+        return id;
+    }
+    static FieldReport reported() {
+        report::ReportOptions options;
+        options.madeBy = "the test";
+        FieldReport report = makeFieldReport(options);
+        expectNothingHeld();
+        return report;
+    }
+    static bool has(const FieldReport& report, const std::string& line) {
+        return std::find(report.lines.begin(), report.lines.end(), line) != report.lines.end();
+    }
+    static std::string text(const FieldReport& report) {
+        std::string all;
+        for (const std::string& line : report.lines) all += line + "\n";
+        return all;
+    }
+};
+
+const std::vector<std::string> kHidDevice = {"IOHIDDevice", "IOService", "IORegistryEntry"};
+const std::vector<std::string> kNub = {"IOService", "IORegistryEntry"};
+const std::vector<std::string> kEventService = {"IOHIDEventService", "IOService", "IORegistryEntry"};
+
+sim::PropertyList with(sim::PropertyList properties, const std::string& key, sim::PropertyValue value) {
+    std::erase_if(properties, [&](const auto& entry) { return entry.first == key; });
+    properties.emplace_back(key, std::move(value));
+    return properties;
+}
+
+TEST_F(FieldReportTest, HoldsGenericDesktopDevicesAndThoseThatNameTheMakerAndCountsTheRest) {
+    plug(cadMouse());
+    plug(with(otherMakersMouse(), "PrimaryUsagePage", "1"));  // page 1 as text
+    plug(trackpad());                                       // a digitizer: left out
+    plug(with(with(trackpad(), "Product", sim::PropertyValue::data({'C', 'A', 'D', 'M', 'O', 'U', 'S', 'E'})),
+              "Manufacturer", "Someone"));
+    plug(with(with(trackpad(), "Manufacturer", "3D connexion"), "Product", "Puck"));
+    plug(with(otherMakersMouse(), "PrimaryUsagePage", 12));  // consumer controls: left out
+    const FieldReport report = reported();
+    std::vector<std::string> names;
+    for (const auto& device : report.devices) names.push_back(device.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"CadMouse", "MX-Master-3", "CADMOUSE", "Puck"}));
+    EXPECT_EQ(report.leftOut, 2u);
+    EXPECT_TRUE(has(report, "# Left out: 2 other HID devices, which are not Generic Desktop devices (PrimaryUsagePage "
+                            "1) and name neither 3Dconnexion nor a CadMouse."))
+        << text(report);
+}
+
+TEST_F(FieldReportTest, NamesComeFromTheProductAndAreUnique) {
+    plug(cadMouse());
+    plug(cadMouse());
+    plug(cadMouseProWireless());
+    plug(with(cadMouse(), "Product", "  \u00C9l\u00E9gant / Maus  "));
+    plug(with(cadMouse(), "Product", 7));
+    plug(with(cadMouse(), "Product", "---"));
+    plug(with(cadMouse(), "Product", "3Dconnexion"));
+    plug(with(cadMouse(), "Product", "4D Mouse"));
+    const FieldReport report = reported();
+    std::vector<std::string> names;
+    for (const auto& device : report.devices) names.push_back(device.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"CadMouse", "CadMouse-2", "CadMouse-Pro-Wireless",
+                                               "l-gant-Maus", "device", "device-2", "_3Dconnexion",
+                                               "_4D-Mouse"}));
+}
+
+TEST_F(FieldReportTest, EachDeviceHasItsVerdictThenItsLineThenAPressAndARelease) {
+    plug(cadMouseProWireless(), 3);
+    plug(cadMouse(), 12);
+    plug(spaceMouse(), 0);
+    const FieldReport report = reported();
+    const std::string all = text(report);
+    EXPECT_NE(all.find("\n# recognised as a CadMouse\n"
+                       "device CadMouse-Pro-Wireless Manufacturer=\"3Dconnexion\" Product=\"3Dconnexion "
+                       "CadMouse Pro Wireless\" Transport=\"Bluetooth Low Energy\" PrimaryUsagePage=1 PrimaryUsage=2 "
+                       "depth=3\n"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("\n# not recognised: its events come from 12 levels below the HID device, and the lookup "
+                       "climbs at most 11\ndevice CadMouse "),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("\n# not recognised: PrimaryUsage is 8 (a multi-axis controller), not 2 (a mouse)\n"
+                       "device SpaceMouse-Wireless "),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("\ntrust on\nlaunch\ndown CadMouse-Pro-Wireless\nup "
+                       "CadMouse-Pro-Wireless\ndown CadMouse\nup CadMouse\ndown SpaceMouse-Wireless\nup "
+                       "SpaceMouse-Wireless\n"),
+              std::string::npos)
+        << all;
+    EXPECT_TRUE(report.lines.back() == "up SpaceMouse-Wireless");
+}
+
+TEST_F(FieldReportTest, WhatAScenarioCannotHoldIsWrittenAsItsLikeWithANote) {
+    plug(with(cadMouse(), "PrimaryUsage", std::numeric_limits<double>::quiet_NaN()));
+    plug(with(cadMouse(), "PrimaryUsagePage", -std::numeric_limits<double>::infinity()));
+    const FieldReport report = reported();
+    EXPECT_TRUE(has(report, "# not recognised: PrimaryUsage is nan, which is no 32-bit whole number, not 2 (a mouse)"));
+    EXPECT_TRUE(has(report, "# PrimaryUsage is nan, which a scenario cannot write: written as 4294967296.0, which has "
+                            "no 32-bit whole value either"));
+    EXPECT_NE(text(report).find(" PrimaryUsage=4294967296.0 depth=2\n"), std::string::npos);
+    EXPECT_NE(text(report).find(" PrimaryUsagePage=-4294967296.0 "), std::string::npos);
+}
+
+// A HID device with nothing below it that sends events, and one whose
+// events come from below another HID device: the first has no sender of its
+// own, the second is the sender's. One with senders at two depths keeps the
+// nearer and says so.
+TEST_F(FieldReportTest, SendersAreFoundBelowTheirOwnHidDeviceOnly) {
+    const std::uint64_t root = enter({"IORegistryEntry"}, 0);
+    const std::uint64_t outer = enter(kHidDevice, root, with(cadMouse(), "Product", "Outer"));
+    const std::uint64_t inner = enter(kHidDevice, outer, with(cadMouse(), "Product", "Inner"));
+    enter(kEventService, enter(kNub, inner));
+    const std::uint64_t twice = enter(kHidDevice, root, with(cadMouse(), "Product", "Twice"));
+    enter(kEventService, enter(kNub, enter(kNub, twice)));
+    enter(kEventService, enter(kNub, twice));
+
+    const FieldReport report = reported();
+    ASSERT_EQ(report.devices.size(), 3u);
+    EXPECT_EQ(report.devices[0].name, "Outer");
+    EXPECT_FALSE(report.devices[0].depth.has_value());
+    EXPECT_EQ(report.devices[0].reason, "nothing within 64 levels below it sends events");
+    EXPECT_TRUE(has(report, "# device Outer Manufacturer=\"3Dconnexion\" Product=\"Outer\" Transport=\"USB\" "
+                            "PrimaryUsagePage=1 PrimaryUsage=2"))
+        << text(report);
+    EXPECT_EQ(report.devices[1].depth, 2u);
+    EXPECT_EQ(report.devices[2].depth, 2u);
+    EXPECT_TRUE(has(report, "# More of its events come from further below it, at depths 3."));
+    // Only the devices that send events are pressed.
+    EXPECT_EQ(std::count_if(report.lines.begin(), report.lines.end(),
+                            [](const std::string& line) { return line.starts_with("down "); }),
+              2);
+    EXPECT_FALSE(has(report, "down Outer"));
+}
+
+TEST_F(FieldReportTest, PropertiesThatCannotBeReadLeaveADeviceOfNoneThatIsNotRecognised) {
+    plug(cadMouse());
+    sim::setFault(sim::Fault::propertyCopy, true);
+    const FieldReport report = reported();
+    sim::setFault(sim::Fault::propertyCopy, false);
+    ASSERT_EQ(report.devices.size(), 1u);
+    EXPECT_TRUE(has(report, "# not recognised: its properties cannot be read"));
+    EXPECT_TRUE(has(report, "device device depth=2"));
+}
+
+TEST_F(FieldReportTest, TheHeaderSaysWhatMadeItAndTheStoredSetting) {
+    struct Case {
+        std::optional<bool> stored;
+        const char* line;
+    };
+    const Case cases[] = {
+        {std::nullopt, "# remappingDisabled: absent (remapping is on)"},
+        {true, "# remappingDisabled: true (remapping is switched off in Halvorin's menu)"},
+        {false, "# remappingDisabled: false (remapping is on)"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.line);
+        sim::setDefault("remappingDisabled", row.stored);
+        const FieldReport report = reported();
+        EXPECT_TRUE(has(report, row.line)) << text(report);
+        EXPECT_TRUE(has(report, "# Made by the test"));
+        EXPECT_TRUE(has(report, "# macOS: Version 14.2 (simulated), arm64"));
+        EXPECT_TRUE(has(report, "# Halvorin.app: not running"));
+        EXPECT_TRUE(has(report, "# The report holds only the properties written below, and no serial number, "
+                                "location or user name."));
+    }
+}
+
+// Values a registry holds that no scenario can make: what a device line
+// holds in their place.
+TEST_F(FieldReportTest, EachKindOfValueIsWrittenAsItReadsBack) {
+    struct Case {
+        sim::Object* value;
+        const char* argument;
+        const char* note;
+    };
+    auto* array = new sim::Array;
+    auto* dictionary = new sim::Dictionary;
+    const Case cases[] = {
+        {new sim::String(u"Cad\u00A0Mouse"), "Product=\"Cad\\u{A0}Mouse\"", nullptr},
+        {new sim::String(std::u16string(u"Cad") + char16_t{0xDFFF}), "Product=\"Cad\\u{FFFD}\"",
+         "Product holds an unpaired surrogate, which a scenario cannot write: written as U+FFFD"},
+        {sim::Number::newInteger(-3), "Product=-3", nullptr},
+        {sim::Number::newFloating(2.0), "Product=2.0", nullptr},
+        {sim::Number::newBoolean(false), "Product=false", nullptr},
+        {new sim::Data({0x00, 0xAB}), "Product=data:00AB", nullptr},
+        {new sim::Data({}), "Product=data:", nullptr},
+        {array, "Product=data:",
+         "Product is an array, which a scenario cannot write: written as empty data, which the rules judge alike"},
+        {dictionary, "Product=data:",
+         "Product is a dictionary, which a scenario cannot write: written as empty data, which the rules judge alike"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.argument);
+        const report::WrittenProperty written = report::propertyArgument("Product", row.value);
+        EXPECT_EQ(written.argument, row.argument);
+        EXPECT_EQ(written.note.value_or(""), row.note == nullptr ? "" : row.note);
+        row.value->release();
+    }
+    expectNothingHeld();
+}
+
+TEST_F(FieldReportTest, EveryLineIsPrintableAscii) {
+    plug(with(with(cadMouse(), "Product", "Caf\u00E9\u200B\t\"x\"\\"), "Manufacturer", "\u3000\U0001F5B1"));
+    for (const std::string& line : reported().lines) {
+        for (char c : line) {
+            EXPECT_TRUE(c >= 0x20 && c < 0x7F) << line;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace halvorin::testing

@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""The project's scripts, run from a clone whose path holds a space.
+
+The scripts are copied, as they are, into WORKDIR/"with space"/halvorin,
+with the temporary folder under a path with a space too. What they would
+build is there already or stands in: `cmake` on the PATH is a stand-in that
+only takes a moment, and fails when two builds share the build folder at
+once; the fuzz targets are stand-ins that check their arguments as libFuzzer
+reads them; halvorin-sim and the benchmark binary are the real ones.
+
+- fuzz/run-all: every target runs and gets the dictionary as one argument.
+- bench/run-benchmarks: a bad REPETITIONS or a filter that selects nothing
+  exits 2 with a message and no traceback; a good one prints its table.
+- scripts/demo twice at once: both succeed, and the icons are whole.
+
+usage: scripts_test.py SOURCE_DIR HALVORIN_SIM HALVORIN_BENCH WORKDIR
+"""
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+
+FUZZ_TARGETS = ["property_rules_fuzzer", "remap_filter_fuzzer", "scenario_reader_fuzzer", "scenario_run_fuzzer"]
+
+CMAKE_STAND_IN = """#!/usr/bin/env bash
+# Stands in for cmake: configuring does nothing; a build takes a moment and
+# must have the build folder to itself, as ninja needs it.
+[[ "${1:-}" == --build ]] || exit 0
+if ! mkdir "$STAND_IN_STATE/building" 2>/dev/null; then
+    echo "cmake stand-in: two builds at once in one build folder" >&2
+    exit 1
+fi
+sleep 0.5
+rmdir "$STAND_IN_STATE/building"
+"""
+
+FUZZER_STAND_IN = """#!/usr/bin/env bash
+# Stands in for a libFuzzer target: keeps its arguments, one a line, and
+# fails as libFuzzer does when a -dict= names no file or a word that is no
+# flag names no corpus folder.
+printf '%s\\n' "$@" >"$STAND_IN_STATE/$(basename "$0").arguments"
+for argument in "$@"; do
+    case "$argument" in
+        -dict=*) [[ -f "${argument#-dict=}" ]] || { echo "ParseDictionaryFile: no file ${argument#-dict=}" >&2; exit 1; } ;;
+        -*) ;;
+        *) [[ -d "$argument" ]] || { echo "no corpus folder $argument" >&2; exit 1; } ;;
+    esac
+done
+echo "stat::number_of_executed_units: 1"
+"""
+
+
+def write_executable(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, 0o755)
+
+
+def copy(source, root, relative):
+    target = os.path.join(root, relative)
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    if os.path.isdir(os.path.join(source, relative)):
+        shutil.copytree(os.path.join(source, relative), target)
+    else:
+        shutil.copy2(os.path.join(source, relative), target)
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+
+    def expect(self, condition, what):
+        if not condition:
+            self.failures.append(what)
+        return condition
+
+    def run(self, command, timeout, **options):
+        """The finished process, or None (a failure noted) when it ran too long."""
+        try:
+            return subprocess.run(command, capture_output=True, text=True, timeout=timeout, **options)
+        except subprocess.TimeoutExpired:
+            self.failures.append("%s: still running after %d s" % (" ".join(command), timeout))
+            return None
+
+
+def check_run_all(root, env, state, checks):
+    run = checks.run([os.path.join(root, "fuzz", "run-all"), "1"], 120, cwd=root, env=env)
+    if run is None:
+        return
+    output = run.stdout + run.stderr
+    checks.expect(run.returncode == 0, "run-all: exit status %d\n%s" % (run.returncode, output))
+    for target in FUZZ_TARGETS:
+        checks.expect(re.search(r"^%s +ok " % target, run.stdout, re.M), "run-all: %s not ok:\n%s" % (target, output))
+    dictionary = "-dict=" + os.path.join(root, "fuzz", "scenario.dict")
+    for target in ("scenario_reader_fuzzer", "scenario_run_fuzzer"):
+        path = os.path.join(state, target + ".arguments")
+        arguments = open(path).read().splitlines() if os.path.exists(path) else []
+        checks.expect(dictionary in arguments, "run-all: %s was not given %r as one argument: %r"
+                      % (target, dictionary, arguments))
+
+
+def check_run_benchmarks(root, env, checks):
+    script = os.path.join(root, "bench", "run-benchmarks")
+    # One benchmark, briefly, so that a count that is taken runs for little.
+    one = ["^callback/drag-idle$", "--benchmark_min_time=0.01"]
+    bad_counts = ["abc", "0", "-1", "1.5", "1001", " 3"]
+    rows = [({"REPETITIONS": count}, one,
+             r"run-benchmarks: REPETITIONS must be a whole number from 1 to 1000, not '%s'\n" % re.escape(count))
+            for count in bad_counts]
+    rows += [
+        ({}, ["no-such-benchmark"], r"run-benchmarks: no benchmark matches the filter 'no-such-benchmark'\n.*"),
+        ({}, ["("], r"run-benchmarks: no benchmark matches the filter '\(' \(.+\)\n.*"),
+    ]
+    for extra, arguments, expected in rows:
+        run = checks.run([script] + arguments, 60, cwd=root, env=dict(env, **extra))
+        if run is None:
+            continue
+        what = "run-benchmarks %s %s" % (extra, arguments)
+        checks.expect(run.returncode == 2, "%s: exit status %d, expected 2" % (what, run.returncode))
+        checks.expect(re.fullmatch(expected, run.stderr, re.S), "%s: standard error %r" % (what, run.stderr))
+        checks.expect(run.stdout == "", "%s: printed %r" % (what, run.stdout))
+    # One benchmark, once, briefly: the table has its one row.
+    run = checks.run([script] + one, 120, cwd=root, env=dict(env, REPETITIONS="1"))
+    if run is None:
+        return
+    checks.expect(run.returncode == 0, "run-benchmarks of one: exit status %d\n%s" % (run.returncode, run.stderr))
+    rows = [line.split()[0] for line in run.stdout.splitlines()[1:]]
+    checks.expect(rows == ["callback/drag-idle"], "run-benchmarks of one: table %r" % run.stdout)
+
+
+def check_two_demos(root, env, simulator, checks):
+    reference = os.path.join(root, "..", "reference-icons")
+    subprocess.run([simulator, "--icons", reference, "--scale", "8"], check=True, timeout=60)
+    demo = os.path.join(root, "scripts", "demo")
+    runs = [subprocess.Popen([demo], cwd=root, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            for _ in range(2)]
+    for number, run in enumerate(runs, 1):
+        out, err = run.communicate(timeout=120)
+        checks.expect(run.returncode == 0, "demo %d of two at once: exit status %d\n%s" % (number, run.returncode, err))
+        checks.expect(out.startswith("#") and "\nlaunch" in out, "demo %d: did not show the scenario: %r"
+                      % (number, out[:300]))
+    for name in ("status-icon-inactive.png", "status-icon-active.png"):
+        path = os.path.join(root, "icons", name)
+        made = open(path, "rb").read() if os.path.exists(path) else b""
+        checks.expect(made == open(os.path.join(reference, name), "rb").read(),
+                      "demo: icons/%s is not the whole icon" % name)
+    checks.expect(sorted(os.listdir(os.path.join(root, "icons"))) ==
+                  ["status-icon-active.png", "status-icon-inactive.png"],
+                  "demo: icons/ holds %r" % sorted(os.listdir(os.path.join(root, "icons"))))
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        return 2
+    source, simulator, bench, workdir = sys.argv[1:]
+    shutil.rmtree(workdir, ignore_errors=True)
+    top = os.path.join(workdir, "with space")
+    root = os.path.join(top, "halvorin")
+    state = os.path.join(top, "stand-in state")
+    temporary = os.path.join(top, "tmp dir")
+    stand_ins = os.path.join(top, "stand-in bin")
+    for folder in (root, state, temporary, stand_ins):
+        os.makedirs(folder)
+
+    for relative in ("fuzz/run-all", "fuzz/scenario.dict", "fuzz/corpus", "bench/run-benchmarks", "scripts/demo",
+                     "examples/demo.scn"):
+        copy(source, root, relative)
+    write_executable(os.path.join(stand_ins, "cmake"), CMAKE_STAND_IN)
+    write_executable(os.path.join(root, "scripts", "install-build-deps"), "#!/usr/bin/env bash\nexit 0\n")
+    for target in FUZZ_TARGETS:
+        write_executable(os.path.join(root, "build", "fuzz", "fuzz", target), FUZZER_STAND_IN)
+    for built, relative in ((simulator, "build/default/simulator/halvorin-sim"),
+                            (bench, "build/default/bench/halvorin_bench")):
+        os.makedirs(os.path.dirname(os.path.join(root, relative)), exist_ok=True)
+        os.symlink(os.path.abspath(built), os.path.join(root, relative))
+
+    env = dict(os.environ, PATH=stand_ins + os.pathsep + os.environ.get("PATH", ""), TMPDIR=temporary,
+               STAND_IN_STATE=state)
+    env.pop("REPETITIONS", None)
+    env.pop("FUZZ_SECONDS", None)
+    checks = Checks()
+    check_run_all(root, env, state, checks)
+    check_run_benchmarks(root, env, checks)
+    check_two_demos(root, env, simulator, checks)
+    for failure in checks.failures:
+        print("FAIL: " + failure, file=sys.stderr)
+    print("scripts from %r: %d failed" % (root, len(checks.failures)))
+    return 1 if checks.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
