@@ -35,6 +35,10 @@ Object::Object(Kind kind) : kind_(kind), formerKind_(kind) { Ledger::instance().
 
 Object::Object(BuriedTag, Kind former) : kind_(Kind::released), formerKind_(former), retainCount_(0) {}
 
+// A tombstone takes the place of the Object part of whatever died, so it may
+// be no larger.
+static_assert(sizeof(Tombstone) == sizeof(Object));
+
 Object::~Object() {
     if (kind_ != Kind::released) {
         Ledger::instance().leave(this);
