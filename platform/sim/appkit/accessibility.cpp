@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/sim/appkit/accessibility_trust.h"
+
+#include "platform/accessibility.h"
 #include "platform/sim/appkit/appkit_objects.h"
 #include "platform/sim/control/journal.h"
 #include "platform/sim/machine/machine_state.h"
@@ -29,11 +32,19 @@ void setTrusted(bool value) { machineState().trusted = value; }
 bool trusted() { return machineState().trusted; }
 std::size_t trustQueries() { return processState().trustQueries; }
 
+bool queryTrust(mac::CFDictionaryRef options) {
+    ++processState().trustQueries;
+    if (!trusted() && asksForPrompt(options)) {
+        Observation prompt{Observation::What::trustPrompt, {}, {}, {}, 0};
+        Journal::instance().record(std::move(prompt));
+    }
+    return trusted();
+}
+
 }  // namespace sim
 
 namespace mac {
 
-const NSStringRef kAXTrustedCheckOptionPrompt = constantString("AXTrustedCheckOptionPrompt");
 const CFTypeRef kCFBooleanTrue = sim::sharedBoolean(true);
 
 CFDictionaryRef dictionaryWithObjects(const CFTypeRef* objects, const NSStringRef* keys,
@@ -50,20 +61,6 @@ CFDictionaryRef dictionaryWithObjects(const CFTypeRef* objects, const NSStringRe
     }
     dictionary->autorelease();
     return sim::handle<CFDictionaryRef>(dictionary);
-}
-
-bool AXIsProcessTrusted() {
-    ++sim::processState().trustQueries;
-    return sim::trusted();
-}
-
-bool AXIsProcessTrustedWithOptions(CFDictionaryRef options) {
-    ++sim::processState().trustQueries;
-    if (!sim::trusted() && sim::asksForPrompt(options)) {
-        sim::Observation prompt{sim::Observation::What::trustPrompt, {}, {}, {}, 0};
-        sim::Journal::instance().record(std::move(prompt));
-    }
-    return sim::trusted();
 }
 
 }  // namespace mac
