@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/sim/appkit/accessibility_trust.h"
+#include "platform/sim/appkit/appkit_calls.h"
 
 #include "platform/accessibility.h"
 #include "platform/sim/appkit/appkit_objects.h"
@@ -41,26 +42,20 @@ bool queryTrust(mac::CFDictionaryRef options) {
     return trusted();
 }
 
-}  // namespace sim
-
-namespace mac {
-
-const CFTypeRef kCFBooleanTrue = sim::sharedBoolean(true);
-
-CFDictionaryRef dictionaryWithObjects(const CFTypeRef* objects, const NSStringRef* keys,
-                                      NSUInteger count) {
-    auto* dictionary = new sim::Dictionary;
-    for (NSUInteger i = 0; i < count; ++i) {
+mac::CFDictionaryRef newOptionsDictionary(const mac::CFTypeRef* objects, const mac::NSStringRef* keys,
+                                          mac::NSUInteger count) {
+    auto* dictionary = new Dictionary;
+    for (mac::NSUInteger i = 0; i < count; ++i) {
         if (objects[i] == nullptr || keys[i] == nullptr) {
             // The platform raises on a nil key or value.
             std::fprintf(stderr, "halvorin-sim: dictionaryWithObjects: with a nil key or value\n");
             std::abort();
         }
         // A later entry for the same key wins, as in the platform's dictionaries.
-        dictionary->set(sim::stringFrom(keys[i]), sim::objectFrom(objects[i]));
+        dictionary->set(stringFrom(keys[i]), objectFrom(objects[i]));
     }
     dictionary->autorelease();
-    return sim::handle<CFDictionaryRef>(dictionary);
+    return handle<mac::CFDictionaryRef>(dictionary);
 }
 
-}  // namespace mac
+}  // namespace sim

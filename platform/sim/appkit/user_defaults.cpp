@@ -19,6 +19,7 @@
 #include <unicode/uchar.h>
 
 #include "platform/sim/control/atomic_file.h"
+#include "platform/sim/appkit/appkit_calls.h"
 #include "platform/sim/control/defaults_file.h"
 #include "platform/sim/appkit/appkit_objects.h"
 #include "platform/sim/control/journal.h"
@@ -277,46 +278,42 @@ void removePersistentDomainForName(std::string_view domainName) {
     store().domains.erase(std::string(domainName));
 }
 
-}  // namespace sim
-
-namespace mac {
-
-NSUserDefaultsRef standardUserDefaults() {
-    static auto* defaults = new sim::UserDefaults;
-    return sim::handle<NSUserDefaultsRef>(defaults);
+mac::NSUserDefaultsRef standardDefaultsHandle() {
+    static auto* defaults = new UserDefaults;
+    return handle<mac::NSUserDefaultsRef>(defaults);
 }
 
-bool boolForKey(NSUserDefaultsRef defaults, NSStringRef key) {
+bool defaultsBool(mac::NSUserDefaultsRef defaults, mac::NSStringRef key) {
     if (defaults == nullptr || key == nullptr) {
         return false;
     }
-    const sim::UserDefaults* object = sim::defaultsFrom(defaults);
+    const UserDefaults* object = defaultsFrom(defaults);
     if (object->suite()) {
-        const auto& domain = sim::store().domains[*object->suite()];
-        const auto found = domain.find(sim::keyOf(key));
-        return found != domain.end() && sim::coercedBool(found->second);
+        const auto& domain = store().domains[*object->suite()];
+        const auto found = domain.find(keyOf(key));
+        return found != domain.end() && coercedBool(found->second);
     }
-    const auto& values = sim::store().values;
-    const auto found = values.find(sim::keyOf(key));
+    const auto& values = store().values;
+    const auto found = values.find(keyOf(key));
     return found != values.end() && found->second;
 }
 
-void setBool(NSUserDefaultsRef defaults, bool value, NSStringRef key) {
+void setDefaultsBool(mac::NSUserDefaultsRef defaults, bool value, mac::NSStringRef key) {
     if (defaults == nullptr || key == nullptr) {
         return;
     }
-    const sim::UserDefaults* object = sim::defaultsFrom(defaults);
+    const UserDefaults* object = defaultsFrom(defaults);
     if (object->suite()) {
         // A domain of its own: kept in memory, not in the agent's file.
-        sim::store().domains[*object->suite()][sim::keyOf(key)] = value;
+        store().domains[*object->suite()][keyOf(key)] = value;
         return;
     }
-    const std::string name = sim::keyOf(key);
-    sim::store().values[name] = value;
-    sim::save();
-    sim::Observation written{sim::Observation::What::defaultsWritten, {}, {},
+    const std::string name = keyOf(key);
+    store().values[name] = value;
+    save();
+    Observation written{Observation::What::defaultsWritten, {}, {},
                              name + (value ? "=true" : "=false"), 0};
-    sim::Journal::instance().record(std::move(written));
+    Journal::instance().record(std::move(written));
 }
 
-}  // namespace mac
+}  // namespace sim
