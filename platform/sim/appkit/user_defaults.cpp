@@ -50,11 +50,11 @@ private:
 DefaultsStore& store() { return machineState().defaults; }
 
 // The name the first write will keep a damaged file under: the first free
-// one beside the link's target, as host::replaceFileAtomically picks it.
+// one beside the link's target, as sim::disk::replaceFileAtomically picks it.
 std::string asideName(const std::string& path) {
     std::string target;
     std::string error;
-    if (!host::linkTarget(path, target, error)) {
+    if (!sim::disk::linkTarget(path, target, error)) {
         target = path;
     }
     const std::string base = target + kDamagedSuffix;
@@ -80,20 +80,20 @@ bool save() {
     for (const auto& [key, value] : s.values) {
         // Only the agent's own writes can get here with such a key: nothing
         // else lets one in.
-        if (const char* why = host::unstorableDefaultsKey(key)) {
+        if (const char* why = sim::disk::unstorableDefaultsKey(key)) {
             s.writeFailure = "cannot write " + path + ": the key \"" + key + "\" cannot be a line of it (" + why + ")";
             return false;
         }
     }
-    const std::string text = host::defaultsFileText(s.values);
-    if (const std::string tooLarge = host::defaultsFileSizeProblem(text.size()); !tooLarge.empty()) {
+    const std::string text = sim::disk::defaultsFileText(s.values);
+    if (const std::string tooLarge = sim::disk::defaultsFileSizeProblem(text.size()); !tooLarge.empty()) {
         s.writeFailure = "cannot write " + path + ": the file would be " + tooLarge + " (" +
                          std::to_string(text.size()) + " bytes), which no run reads back";
         return false;
     }
     // A damaged file that was read as empty is kept beside the new one.
     std::string error;
-    if (!host::replaceFileAtomically(path, text, error, s.keepDamaged ? kDamagedSuffix : std::string())) {
+    if (!sim::disk::replaceFileAtomically(path, text, error, s.keepDamaged ? kDamagedSuffix : std::string())) {
         s.writeFailure = "cannot write " + path + ": " + error;
         return false;
     }
@@ -168,22 +168,22 @@ std::map<std::string, DefaultsDomainValue>& suiteDomain(mac::NSUserDefaultsRef d
 
 DefaultsFileUse useDefaultsFile(const std::string& path) {
     DefaultsFileUse use;
-    const host::DefaultsFileRead read = host::readDefaultsFile(path);
-    if (read.outcome == host::DefaultsFileRead::Outcome::refused) {
+    const sim::disk::DefaultsFileRead read = sim::disk::readDefaultsFile(path);
+    if (read.outcome == sim::disk::DefaultsFileRead::Outcome::refused) {
         use.refused = read.problem;
         return use;
     }
     DefaultsStore& s = store();
     s = DefaultsStore{};
     s.path = path;
-    if (read.outcome == host::DefaultsFileRead::Outcome::read) {
-        auto parsed = host::parseDefaultsFile(read.text);
-        if (auto* values = std::get_if<host::DefaultsValues>(&parsed)) {
+    if (read.outcome == sim::disk::DefaultsFileRead::Outcome::read) {
+        auto parsed = sim::disk::parseDefaultsFile(read.text);
+        if (auto* values = std::get_if<sim::disk::DefaultsValues>(&parsed)) {
             s.values = std::move(*values);
         } else {
             // Only a file that could be read is kept aside: it is the one
             // that holds something a user may want back.
-            use.damage = std::get<host::DefaultsFileDamage>(std::move(parsed));
+            use.damage = std::get<sim::disk::DefaultsFileDamage>(std::move(parsed));
             use.keptAs = asideName(path);
             s.keepDamaged = true;
         }
@@ -196,7 +196,7 @@ std::optional<std::string> takeDefaultsWriteFailure() { return std::exchange(sto
 void useInMemoryDefaults() { store() = DefaultsStore{}; }
 
 void setDefault(const std::string& key, std::optional<bool> value) {
-    if (const char* why = host::unstorableDefaultsKey(key)) {
+    if (const char* why = sim::disk::unstorableDefaultsKey(key)) {
         throw std::invalid_argument("defaults key \"" + key + "\" cannot be stored: " + why);
     }
     DefaultsStore& s = store();
