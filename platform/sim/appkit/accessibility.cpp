@@ -1,5 +1,5 @@
-// The Accessibility trust of the agent's process, and the system's prompt
-// that asks the user to grant it.
+// The Accessibility trust of the agent's process, the system's prompt that
+// asks the user to grant it, and the options dictionary the query takes.
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
