@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         std::ifstream file(entry.path(), std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (!std::holds_alternative<host::DefaultsValues>(host::parseDefaultsFile(text))) {
+        if (!std::holds_alternative<sim::disk::DefaultsValues>(sim::disk::parseDefaultsFile(text))) {
             fail("the defaults file does not read back", input, transcript, errors);
         }
     }

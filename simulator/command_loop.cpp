@@ -33,7 +33,7 @@ public:
             CommandSource::Next next = source_.next();
             if (const auto* failure = std::get_if<CommandSource::Failure>(&next)) {
                 // A reading a signal cut short is the stop it asks for.
-                if (const int signal = host::notedSignal()) return {LoopEnd::How::signalled, signal};
+                if (const int signal = simulator::notedSignal()) return {LoopEnd::How::signalled, signal};
                 report(*failure);
                 return {LoopEnd::How::failed};
             }
@@ -99,7 +99,7 @@ private:
             ScenarioCommand part{Wait{slice}, command.line, {}, {}};
             if (auto error = runner_.run(part, loop_.transcript_)) return error;
             left -= slice;
-            if (left.count() == 0 || host::notedSignal() != 0) return std::nullopt;
+            if (left.count() == 0 || simulator::notedSignal() != 0) return std::nullopt;
         }
     }
 
@@ -114,7 +114,7 @@ private:
             if (agentWasRunning_ && !running) return LoopEnd{LoopEnd::How::agentEnded};
             agentWasRunning_ = running;
         }
-        if (const int signal = host::notedSignal()) return LoopEnd{LoopEnd::How::signalled, signal};
+        if (const int signal = simulator::notedSignal()) return LoopEnd{LoopEnd::How::signalled, signal};
         // A transcript that cannot be written out ends the run: what would
         // follow would be lost too.
         if (loop_.messages_.outputFailed()) return LoopEnd{LoopEnd::How::failed};

@@ -41,7 +41,7 @@ DescriptorOutput::DescriptorOutput(int descriptor, std::size_t bufferSize)
 // which blocks the signals sent from outside, writes the lines it observes).
 // False when a noted signal ends the wait.
 bool DescriptorOutput::awaitRoom() const {
-    while (host::notedSignal() == 0) {
+    while (simulator::notedSignal() == 0) {
         if (writable(descriptor_, kRoomWaitMilliseconds)) return true;
     }
     return writable(descriptor_, 0);
@@ -64,7 +64,7 @@ bool DescriptorOutput::writeAll(const char* bytes, std::size_t size) {
         if (written < 0) {
             // Interrupted by a signal the simulator acts on: given up, so
             // that the run can stop; by any other, tried again.
-            if (errno == EINTR && host::notedSignal() == 0) continue;
+            if (errno == EINTR && simulator::notedSignal() == 0) continue;
             failure_ = errno;
             return false;
         }

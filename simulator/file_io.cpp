@@ -18,7 +18,7 @@ std::optional<std::string> readScenarioFile(const std::string& path, std::string
     int descriptor = -1;
     do {
         descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (descriptor < 0 && errno == EINTR && host::notedSignal() == 0);
+    } while (descriptor < 0 && errno == EINTR && simulator::notedSignal() == 0);
     if (descriptor < 0) {
         error = std::strerror(errno);
         return std::nullopt;
@@ -34,7 +34,7 @@ std::optional<std::string> readScenarioFile(const std::string& path, std::string
     char chunk[1 << 16];
     while (true) {
         const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR && host::notedSignal() == 0) continue;
+        if (count < 0 && errno == EINTR && simulator::notedSignal() == 0) continue;
         if (count < 0) {
             error = std::strerror(errno);
             ::close(descriptor);

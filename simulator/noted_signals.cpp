@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace host {
+namespace simulator {
 
 namespace {
 
@@ -64,4 +64,4 @@ const char* signalName(int number) {
     }
 }
 
-}  // namespace host
+}  // namespace simulator

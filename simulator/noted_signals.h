@@ -9,7 +9,7 @@
 #include <csignal>
 #include <span>
 
-namespace host {
+namespace simulator {
 
 // The signals someone outside may send to end a process, whose default
 // action ends it: what the simulator takes care of.
@@ -38,4 +38,4 @@ void takeDefaultAction(int signal);
 // "INT", "TERM", ...: the signal's name without its "SIG".
 const char* signalName(int signal);
 
-}  // namespace host
+}  // namespace simulator

@@ -77,7 +77,7 @@ std::unique_ptr<ScenarioStream> ScenarioStream::open(const std::string& file, in
     if (!fromStandardInput) {
         do {
             descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        } while (descriptor < 0 && errno == EINTR && host::notedSignal() == 0);
+        } while (descriptor < 0 && errno == EINTR && simulator::notedSignal() == 0);
     }
     const std::string shown = fromStandardInput ? "standard input" : file;
     if (descriptor < 0) {
@@ -115,7 +115,7 @@ std::variant<std::optional<LineSplitter::Piece>, CommandSource::Failure> Scenari
         char chunk[kChunk];
         const ssize_t count = ::read(descriptor_, chunk, sizeof chunk);
         // Given up at a signal the simulator acts on, so that it can stop.
-        if (count < 0 && errno == EINTR && host::notedSignal() == 0) continue;
+        if (count < 0 && errno == EINTR && simulator::notedSignal() == 0) continue;
         if (count < 0) return Failure{"cannot read " + file_ + ": " + std::strerror(errno)};
         if (count == 0) {
             atEnd_ = true;

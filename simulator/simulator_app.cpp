@@ -48,11 +48,11 @@ public:
         // moment, however it is blocked: reading a scenario, opening a FIFO
         // nobody writes to, writing into a pipe nobody reads.
         const bool virtualTime = runs && options_.mode != Options::Mode::realtime;
-        if (virtualTime) host::noteSignals(host::kStopSignals);
+        if (virtualTime) simulator::noteSignals(simulator::kStopSignals);
         // Before anything runs: a file the runs could not keep their
         // defaults in is refused, never read to its end nor overwritten.
         if (runs && options_.defaultsFile) {
-            if (auto problem = host::defaultsFileProblem(*options_.defaultsFile)) {
+            if (auto problem = sim::disk::defaultsFileProblem(*options_.defaultsFile)) {
                 messages_.complain(*problem);
                 return kError;
             }
@@ -80,7 +80,7 @@ private:
         if (status > 128) return status;
         io_.out.flush();
         if (!messages_.outputFailed()) return status;
-        if (const int signal = host::notedSignal(); signal != 0 && writeFailure(io_.out) == EINTR) {
+        if (const int signal = simulator::notedSignal(); signal != 0 && writeFailure(io_.out) == EINTR) {
             return stopped(signal);
         }
         return kError;
@@ -89,7 +89,7 @@ private:
     // On virtual time a signal sent from outside stops the run, with the
     // status a shell gives a process it ended.
     int stopped(int signal) {
-        messages_.complain(std::string("stopped by SIG") + host::signalName(signal));
+        messages_.complain(std::string("stopped by SIG") + simulator::signalName(signal));
         return signalStatus(signal);
     }
 
@@ -114,11 +114,11 @@ private:
         std::string error;
         auto stream = ScenarioStream::open(file, io_.in, error);
         if (!stream) {
-            if (host::notedSignal() == 0) messages_.complain(error);
+            if (simulator::notedSignal() == 0) messages_.complain(error);
             return nullptr;
         }
         if (auto failure = stream->check()) {
-            if (host::notedSignal() != 0) return nullptr;
+            if (simulator::notedSignal() != 0) return nullptr;
             if (const auto* diagnostic = std::get_if<Diagnostic>(&*failure)) {
                 messages_.report(*diagnostic);
             } else {
@@ -134,7 +134,7 @@ private:
     // with an error in its text runs nothing, then run as it is read again.
     int runOne() {
         const auto stream = checkedStream(fromStandardInput() ? "-" : options_.files[0]);
-        if (!stream) return host::notedSignal() != 0 ? stopped(host::notedSignal()) : kError;
+        if (!stream) return simulator::notedSignal() != 0 ? stopped(simulator::notedSignal()) : kError;
         auto machine = newMachine(TimeMode::virtualTime);
         if (!machine) return kError;
         StreamSink transcript(io_.out);
@@ -165,7 +165,7 @@ private:
         std::string error;
         run.text = readScenarioFile(file, error);
         if (!run.text) {
-            if (const int signal = host::notedSignal()) {
+            if (const int signal = simulator::notedSignal()) {
                 run.how = FileRun::How::stopped;
                 run.signal = signal;
                 return run;
@@ -204,7 +204,7 @@ private:
         std::size_t failed = 0;
         bool error = false;
         for (const std::string& file : options_.files) {
-            if (const int signal = host::notedSignal()) return stopped(signal);
+            if (const int signal = simulator::notedSignal()) return stopped(signal);
             const FileRun run = runFile(file);
             if (run.how == FileRun::How::stopped) return stopped(run.signal);
             if (run.how == FileRun::How::failed) {
@@ -229,7 +229,7 @@ private:
     int updateAll() {
         bool error = false;
         for (const std::string& file : options_.files) {
-            if (const int signal = host::notedSignal()) return stopped(signal);
+            if (const int signal = simulator::notedSignal()) return stopped(signal);
             // What is rewritten in place must be a file: a link's target is.
             std::error_code code;
             if (const auto kind = std::filesystem::status(file, code).type();
@@ -251,7 +251,7 @@ private:
             const std::string updated = joinedText(updatedLines(*run.scenario, run.transcripts));
             if (updated == *run.text) continue;
             std::string reason;
-            if (!host::replaceFileAtomically(file, updated, reason)) {
+            if (!sim::disk::replaceFileAtomically(file, updated, reason)) {
                 messages_.complain("cannot write " + file + ": " + reason);
                 error = true;
             }
@@ -272,7 +272,7 @@ private:
         // Until the agent puts its own handlers in place, and for the
         // signals it has none for, a signal sent from outside takes its
         // default action only once the transcript so far is out.
-        host::noteSignals(host::kOutsideSignals);
+        simulator::noteSignals(simulator::kOutsideSignals);
         auto machine = newMachine(TimeMode::realTime);
         if (!machine) return kError;
         StreamSink transcript(io_.out);
@@ -281,7 +281,7 @@ private:
         switch (end.how) {
             case LoopEnd::How::signalled:
                 io_.err.flush();
-                host::takeDefaultAction(end.signal);
+                simulator::takeDefaultAction(end.signal);
                 return signalStatus(end.signal);
             case LoopEnd::How::failed: return kError;
             case LoopEnd::How::finished:
@@ -313,7 +313,7 @@ private:
             const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
             // Two runs into one folder both succeed: the second waits for
             // the first's write of the file, and the file is one of theirs.
-            if (!host::replaceFileAtomically(file.string(), bytes, error, {}, nullptr, host::OtherWriter::wait)) {
+            if (!sim::disk::replaceFileAtomically(file.string(), bytes, error, {}, nullptr, sim::disk::OtherWriter::wait)) {
                 messages_.complain("cannot write " + file.string() + ": " + error);
                 return kError;
             }

@@ -20,7 +20,7 @@ namespace {
 sigset_t outsideSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int number : host::kOutsideSignals) {
+    for (const int number : simulator::kOutsideSignals) {
         sigaddset(&set, number);
     }
     return set;
@@ -77,10 +77,10 @@ bool isHandler(const struct sigaction& disposition) {
 }
 
 std::size_t indexOf(int signal) {
-    for (std::size_t i = 0; i < std::size(host::kOutsideSignals); ++i) {
-        if (host::kOutsideSignals[i] == signal) return i;
+    for (std::size_t i = 0; i < std::size(simulator::kOutsideSignals); ++i) {
+        if (simulator::kOutsideSignals[i] == signal) return i;
     }
-    return std::size(host::kOutsideSignals);
+    return std::size(simulator::kOutsideSignals);
 }
 
 }  // namespace
@@ -88,8 +88,8 @@ std::size_t indexOf(int signal) {
 AgentProcess::~AgentProcess() { stop(); }
 
 void AgentProcess::swapDispositions(const Dispositions& next, Dispositions& previous) {
-    for (std::size_t i = 0; i < std::size(host::kOutsideSignals); ++i) {
-        ::sigaction(host::kOutsideSignals[i], &next[i], &previous[i]);
+    for (std::size_t i = 0; i < std::size(simulator::kOutsideSignals); ++i) {
+        ::sigaction(simulator::kOutsideSignals[i], &next[i], &previous[i]);
     }
 }
 
@@ -99,8 +99,8 @@ void AgentProcess::launch() {
         // From the agent's main, which puts its handlers in place, until the
         // world's are back.
         whileLaunching.emplace();
-        for (std::size_t i = 0; i < std::size(host::kOutsideSignals); ++i) {
-            ::sigaction(host::kOutsideSignals[i], nullptr, &world_[i]);
+        for (std::size_t i = 0; i < std::size(simulator::kOutsideSignals); ++i) {
+            ::sigaction(simulator::kOutsideSignals[i], nullptr, &world_[i]);
         }
     }
     startAgentProcess();
@@ -135,7 +135,7 @@ void AgentProcess::raise(int signal) {
         return;
     }
     const std::size_t index = indexOf(signal);
-    if (index == std::size(host::kOutsideSignals) || !isHandler(process_[index])) {
+    if (index == std::size(simulator::kOutsideSignals) || !isHandler(process_[index])) {
         // No handler of the agent's to hand it to: its own disposition
         // (ignored, or the default action, which ends the simulator's
         // process as it would the agent's) takes it.

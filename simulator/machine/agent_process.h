@@ -26,7 +26,7 @@ class AgentProcess {
 public:
     // How the handlers the agent installs for its signals meet the
     // simulator's own. Either way the agent's thread blocks the signals
-    // sent from outside (host::kOutsideSignals), so that they land on the
+    // sent from outside (simulator::kOutsideSignals), so that they land on the
     // world's thread, where the simulator waits for them.
     enum class Signals {
         // Virtual time: a signal sent from outside is the simulator's to
@@ -79,7 +79,7 @@ private:
     void reapIfEnded();
     // Puts one set of dispositions of the outside signals in place, keeping
     // what was there in `previous`.
-    using Dispositions = struct sigaction[std::size(host::kOutsideSignals)];
+    using Dispositions = struct sigaction[std::size(simulator::kOutsideSignals)];
     static void swapDispositions(const Dispositions& next, Dispositions& previous);
     static void raiseUnblocked(int signal);
 

@@ -35,7 +35,7 @@ static_assert(kMaximumDepth == sim::DeviceSetup::kMaxDepth);
 static_assert(sim::kAgentBundleIdentifier == std::string_view(halvorin::kBundleIdentifier));
 
 // The line on standard error for a defaults file that reads as damaged.
-std::string damageNotice(const std::string& path, const host::DefaultsFileDamage& damage,
+std::string damageNotice(const std::string& path, const sim::disk::DefaultsFileDamage& damage,
                          const std::string& keptAs) {
     std::string where = damage.line == 0 ? "" : "line " + std::to_string(damage.line) + ": ";
     std::string what = damage.problem;

@@ -160,7 +160,7 @@ Command parseDefaults(Arguments& arguments) {
         arguments.fail("bad key " + describe(key) + " (a bare word, or a quoted string for any other key)");
     }
     // The store keeps its defaults as lines of a file.
-    if (const char* why = host::unstorableDefaultsKey(key.text)) {
+    if (const char* why = sim::disk::unstorableDefaultsKey(key.text)) {
         arguments.fail("the key " + describe(key) + " cannot be stored: " + why);
     }
     SetDefault command{key.text, std::nullopt};

@@ -1,9 +1,13 @@
-// The Accessibility trust of the agent's process, and the system's prompt
-// that asks the user to grant it.
+// The Accessibility trust of the agent's process, the system's prompt that
+// asks the user to grant it, and the options dictionary the query takes.
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include "platform/sim/appkit/accessibility_trust.h"
+#include "platform/sim/appkit/appkit_calls.h"
+
+#include "platform/accessibility.h"
 #include "platform/sim/appkit/appkit_objects.h"
 #include "platform/sim/control/journal.h"
 #include "platform/sim/machine/machine_state.h"
@@ -29,41 +33,29 @@ void setTrusted(bool value) { machineState().trusted = value; }
 bool trusted() { return machineState().trusted; }
 std::size_t trustQueries() { return processState().trustQueries; }
 
-}  // namespace sim
+bool queryTrust(mac::CFDictionaryRef options) {
+    ++processState().trustQueries;
+    if (!trusted() && asksForPrompt(options)) {
+        Observation prompt{Observation::What::trustPrompt, {}, {}, {}, 0};
+        Journal::instance().record(std::move(prompt));
+    }
+    return trusted();
+}
 
-namespace mac {
-
-const NSStringRef kAXTrustedCheckOptionPrompt = constantString("AXTrustedCheckOptionPrompt");
-const CFTypeRef kCFBooleanTrue = sim::sharedBoolean(true);
-
-CFDictionaryRef dictionaryWithObjects(const CFTypeRef* objects, const NSStringRef* keys,
-                                      NSUInteger count) {
-    auto* dictionary = new sim::Dictionary;
-    for (NSUInteger i = 0; i < count; ++i) {
+mac::CFDictionaryRef newOptionsDictionary(const mac::CFTypeRef* objects, const mac::NSStringRef* keys,
+                                          mac::NSUInteger count) {
+    auto* dictionary = new Dictionary;
+    for (mac::NSUInteger i = 0; i < count; ++i) {
         if (objects[i] == nullptr || keys[i] == nullptr) {
             // The platform raises on a nil key or value.
             std::fprintf(stderr, "halvorin-sim: dictionaryWithObjects: with a nil key or value\n");
             std::abort();
         }
         // A later entry for the same key wins, as in the platform's dictionaries.
-        dictionary->set(sim::stringFrom(keys[i]), sim::objectFrom(objects[i]));
+        dictionary->set(stringFrom(keys[i]), objectFrom(objects[i]));
     }
     dictionary->autorelease();
-    return sim::handle<CFDictionaryRef>(dictionary);
+    return handle<mac::CFDictionaryRef>(dictionary);
 }
 
-bool AXIsProcessTrusted() {
-    ++sim::processState().trustQueries;
-    return sim::trusted();
-}
-
-bool AXIsProcessTrustedWithOptions(CFDictionaryRef options) {
-    ++sim::processState().trustQueries;
-    if (!sim::trusted() && sim::asksForPrompt(options)) {
-        sim::Observation prompt{sim::Observation::What::trustPrompt, {}, {}, {}, 0};
-        sim::Journal::instance().record(std::move(prompt));
-    }
-    return sim::trusted();
-}
-
-}  // namespace mac
+}  // namespace sim

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "platform/sim/appkit/appkit_objects.h"
+#include "platform/sim/appkit/appkit_calls.h"
 #include "platform/sim/control/journal.h"
 #include "platform/sim/machine/machine_state.h"
 #include "platform/sim/control/run_loop.h"
@@ -73,37 +74,33 @@ void dispatchAction(mac::Selector action, ActionTarget target, mac::NSObjectRef 
     performAction(action, target, currentDelegate(), sender);
 }
 
-}  // namespace sim
-
-namespace mac {
-
-NSApplicationRef sharedApplication() {
-    if (sim::application() == nullptr) {
-        sim::application() = new sim::Application;
+mac::NSApplicationRef sharedApplicationHandle() {
+    if (application() == nullptr) {
+        application() = new Application;
     }
-    return sim::handle<NSApplicationRef>(sim::application());
+    return handle<mac::NSApplicationRef>(application());
 }
 
-NSApplicationRef NSApp() { return sim::handle<NSApplicationRef>(sim::application()); }
+mac::NSApplicationRef currentApplicationHandle() { return handle<mac::NSApplicationRef>(application()); }
 
-void setActivationPolicy(NSApplicationRef app, long policy) {
+void setApplicationActivationPolicy(mac::NSApplicationRef app, long policy) {
     if (app != nullptr) {
-        sim::applicationFrom(app)->policy = policy;
+        applicationFrom(app)->policy = policy;
     }
 }
 
-void setDelegate(NSApplicationRef app, ApplicationDelegate* delegate) {
+void setApplicationDelegate(mac::NSApplicationRef app, mac::ApplicationDelegate* delegate) {
     if (app != nullptr) {
-        sim::applicationFrom(app)->delegate = delegate;
+        applicationFrom(app)->delegate = delegate;
     }
 }
 
-void run(NSApplicationRef app) {
+void runApplication(mac::NSApplicationRef app) {
     if (app == nullptr) {
         return;
     }
-    sim::Application* application = sim::applicationFrom(app);
-    sim::RunLoop::callout([application] {
+    Application* application = applicationFrom(app);
+    RunLoop::callout([application] {
         if (application->delegate != nullptr) {
             application->delegate->applicationDidFinishLaunching(nullptr);
         }
@@ -111,27 +108,27 @@ void run(NSApplicationRef app) {
     // A copy, so that a driver may replace itself without pulling the
     // function out from under its own call.
     for (;;) {
-        std::function<bool()> driver = sim::machineState().mainLoopDriver;
+        std::function<bool()> driver = machineState().mainLoopDriver;
         if (!driver || !driver()) {
             break;
         }
     }
-    throw sim::MachineStopped{};
+    throw MachineStopped{};
 }
 
-void terminate(NSApplicationRef app, NSObjectRef /*sender*/) {
+void terminateApplication(mac::NSApplicationRef app) {
     // Whatever the receiver, there is one application per process, and the
     // process ends here.
-    sim::Application* application = app != nullptr ? sim::applicationFrom(app) : sim::application();
+    Application* application = app != nullptr ? applicationFrom(app) : sim::application();
     if (application != nullptr && !application->terminating) {
         application->terminating = true;
         if (application->delegate != nullptr) {
             application->delegate->applicationWillTerminate(nullptr);
         }
     }
-    sim::Observation exited{sim::Observation::What::processExited, {}, {}, {}, 0};
-    sim::Journal::instance().record(std::move(exited));
-    throw sim::ProcessExit{0};
+    Observation exited{Observation::What::processExited, {}, {}, {}, 0};
+    Journal::instance().record(std::move(exited));
+    throw ProcessExit{0};
 }
 
-}  // namespace mac
+}  // namespace sim

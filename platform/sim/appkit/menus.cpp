@@ -1,6 +1,7 @@
 // Menus and their rows, and the user's use of the status menu: opening it,
 // which puts the main run loop in its event-tracking mode, and choosing a row.
 #include "platform/sim/appkit/appkit_objects.h"
+#include "platform/sim/appkit/appkit_calls.h"
 #include "platform/sim/machine/machine_state.h"
 #include "platform/sim/control/run_loop.h"
 #include "platform/sim/control/string.h"
@@ -94,69 +95,65 @@ bool chooseMenuRow(int row) {
     return true;
 }
 
-}  // namespace sim
+mac::NSMenuRef makeMenu() { return handle<mac::NSMenuRef>(new Menu); }
 
-namespace mac {
-
-NSMenuRef newMenu() { return sim::handle<NSMenuRef>(new sim::Menu); }
-
-NSMenuItemRef addItemWithTitle(NSMenuRef menu, NSStringRef title, Selector action,
-                               NSStringRef keyEquivalent) {
+mac::NSMenuItemRef addMenuItem(mac::NSMenuRef menu, mac::NSStringRef title, mac::Selector action,
+                               mac::NSStringRef keyEquivalent) {
     if (menu == nullptr) {
         return nullptr;
     }
-    auto* row = new sim::MenuItem(false);
-    row->title.reset(title == nullptr ? nullptr : sim::stringFrom(title));
-    row->keyEquivalent.reset(keyEquivalent == nullptr ? nullptr : sim::stringFrom(keyEquivalent));
+    auto* row = new MenuItem(false);
+    row->title.reset(title == nullptr ? nullptr : stringFrom(title));
+    row->keyEquivalent.reset(keyEquivalent == nullptr ? nullptr : stringFrom(keyEquivalent));
     row->action = action;
-    sim::appendRow(sim::menuFrom(menu), row);
+    appendRow(menuFrom(menu), row);
     row->release();  // the menu keeps it
-    return sim::handle<NSMenuItemRef>(row);
+    return handle<mac::NSMenuItemRef>(row);
 }
 
-NSMenuItemRef separatorItem() {
-    auto* row = new sim::MenuItem(true);
+mac::NSMenuItemRef newSeparatorItem() {
+    auto* row = new MenuItem(true);
     row->autorelease();
-    return sim::handle<NSMenuItemRef>(row);
+    return handle<mac::NSMenuItemRef>(row);
 }
 
-void addItem(NSMenuRef menu, NSMenuItemRef item) {
+void appendMenuItem(mac::NSMenuRef menu, mac::NSMenuItemRef item) {
     if (menu != nullptr && item != nullptr) {
-        sim::appendRow(sim::menuFrom(menu), sim::rowFrom(item));
+        appendRow(menuFrom(menu), rowFrom(item));
     }
 }
 
-void setTarget(NSMenuItemRef item, ApplicationDelegate* target) {
+void setItemTarget(mac::NSMenuItemRef item, mac::ApplicationDelegate* target) {
     if (item == nullptr) {
         return;
     }
-    sim::MenuItem* row = sim::rowFrom(item);
-    row->target = target == nullptr ? sim::ActionTarget::none : sim::ActionTarget::delegate;
+    MenuItem* row = rowFrom(item);
+    row->target = target == nullptr ? ActionTarget::none : ActionTarget::delegate;
     row->delegate = target;
 }
 
-void setTarget(NSMenuItemRef item, NSApplicationRef target) {
+void setItemTarget(mac::NSMenuItemRef item, mac::NSApplicationRef target) {
     if (item == nullptr) {
         return;
     }
-    sim::MenuItem* row = sim::rowFrom(item);
+    MenuItem* row = rowFrom(item);
     if (target != nullptr) {
-        sim::appkitObject<sim::Application>(target, sim::Kind::other);
+        appkitObject<Application>(target, Kind::other);
     }
-    row->target = target == nullptr ? sim::ActionTarget::none : sim::ActionTarget::application;
+    row->target = target == nullptr ? ActionTarget::none : ActionTarget::application;
     row->delegate = nullptr;
 }
 
-void setTitle(NSMenuItemRef item, NSStringRef title) {
+void setItemTitle(mac::NSMenuItemRef item, mac::NSStringRef title) {
     if (item != nullptr) {
-        sim::rowFrom(item)->title.reset(title == nullptr ? nullptr : sim::stringFrom(title));
+        rowFrom(item)->title.reset(title == nullptr ? nullptr : stringFrom(title));
     }
 }
 
-void setHidden(NSMenuItemRef item, bool hidden) {
+void setItemHidden(mac::NSMenuItemRef item, bool hidden) {
     if (item != nullptr) {
-        sim::rowFrom(item)->hidden = hidden;
+        rowFrom(item)->hidden = hidden;
     }
 }
 
-}  // namespace mac
+}  // namespace sim

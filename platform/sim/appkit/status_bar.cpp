@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/sim/appkit/appkit_objects.h"
+#include "platform/sim/appkit/appkit_calls.h"
 #include "platform/sim/machine/machine_state.h"
 #include "platform/sim/control/string.h"
 
@@ -91,61 +92,57 @@ StatusSnapshot statusSnapshot() {
     return snapshot;
 }
 
-}  // namespace sim
+mac::NSStatusBarRef statusBarHandle() { return handle<mac::NSStatusBarRef>(&statusBar()); }
 
-namespace mac {
-
-NSStatusBarRef systemStatusBar() { return sim::handle<NSStatusBarRef>(&sim::statusBar()); }
-
-NSStatusItemRef statusItemWithLength(NSStatusBarRef bar, double length) {
+mac::NSStatusItemRef newStatusItem(mac::NSStatusBarRef bar, double length) {
     if (bar == nullptr) {
         return nullptr;
     }
-    auto* item = new sim::StatusItem(length);
+    auto* item = new StatusItem(length);
     item->autorelease();
-    return sim::handle<NSStatusItemRef>(item);
+    return handle<mac::NSStatusItemRef>(item);
 }
 
-void setMenu(NSStatusItemRef item, NSMenuRef menu) {
+void setItemMenu(mac::NSStatusItemRef item, mac::NSMenuRef menu) {
     if (item == nullptr) {
         return;
     }
-    sim::itemFrom(item)->menu.reset(
-        menu == nullptr ? nullptr : sim::appkitObject<sim::Menu>(menu, sim::Kind::menu));
+    itemFrom(item)->menu.reset(
+        menu == nullptr ? nullptr : appkitObject<Menu>(menu, Kind::menu));
 }
 
-NSStatusBarButtonRef button(NSStatusItemRef item) {
+mac::NSStatusBarButtonRef itemButton(mac::NSStatusItemRef item) {
     if (item == nullptr) {
         return nullptr;
     }
-    return sim::handle<NSStatusBarButtonRef>(sim::itemFrom(item)->button.get());
+    return handle<mac::NSStatusBarButtonRef>(itemFrom(item)->button.get());
 }
 
-void setImage(NSStatusBarButtonRef button, NSImageRef image) {
+void setButtonImage(mac::NSStatusBarButtonRef button, mac::NSImageRef image) {
     if (button == nullptr) {
         return;
     }
-    sim::buttonFrom(button)->image.reset(
-        image == nullptr ? nullptr : sim::checkedKind(image, sim::Kind::image));
+    buttonFrom(button)->image.reset(
+        image == nullptr ? nullptr : checkedKind(image, Kind::image));
 }
 
-void setToolTip(NSStatusBarButtonRef button, NSStringRef toolTip) {
+void setButtonToolTip(mac::NSStatusBarButtonRef button, mac::NSStringRef toolTip) {
     if (button != nullptr) {
-        sim::keepString(sim::buttonFrom(button)->toolTip, toolTip);
+        keepString(buttonFrom(button)->toolTip, toolTip);
     }
 }
 
-NSStringRef toolTip(NSStatusBarButtonRef button) {
+mac::NSStringRef buttonToolTip(mac::NSStatusBarButtonRef button) {
     if (button == nullptr) {
         return nullptr;
     }
-    return sim::handle<NSStringRef>(sim::buttonFrom(button)->toolTip.get());
+    return handle<mac::NSStringRef>(buttonFrom(button)->toolTip.get());
 }
 
-void setAccessibilityLabel(NSStatusBarButtonRef button, NSStringRef label) {
+void setButtonAccessibilityLabel(mac::NSStatusBarButtonRef button, mac::NSStringRef label) {
     if (button != nullptr) {
-        sim::keepString(sim::buttonFrom(button)->label, label);
+        keepString(buttonFrom(button)->label, label);
     }
 }
 
-}  // namespace mac
+}  // namespace sim

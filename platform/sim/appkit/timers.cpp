@@ -1,11 +1,7 @@
 // Foundation's timers and the main run loop they are scheduled on.
 #include "platform/sim/appkit/appkit_objects.h"
+#include "platform/sim/appkit/appkit_calls.h"
 #include "platform/sim/control/run_loop.h"
-
-namespace mac {
-const NSRunLoopMode NSDefaultRunLoopMode = constantString("kCFRunLoopDefaultMode");
-const NSRunLoopMode NSRunLoopCommonModes = constantString("kCFRunLoopCommonModes");
-}  // namespace mac
 
 namespace sim {
 
@@ -56,41 +52,37 @@ RunLoopTimer* timerFrom(mac::NSTimerRef handle) {
 
 }  // namespace
 
-}  // namespace sim
-
-namespace mac {
-
-NSTimerRef scheduledTimerWithTimeInterval(double interval, ApplicationDelegate* target,
-                                          Selector selector, NSObjectRef userInfo, bool repeats) {
+mac::NSTimerRef scheduleTimer(double interval, mac::ApplicationDelegate* target, mac::Selector selector,
+                              mac::NSObjectRef userInfo, bool repeats) {
     if (!(interval > 0.0)) {
-        interval = sim::kNonPositiveInterval;
-    } else if (interval < sim::kShortestInterval) {
-        interval = sim::kShortestInterval;
+        interval = kNonPositiveInterval;
+    } else if (interval < kShortestInterval) {
+        interval = kShortestInterval;
     }
-    sim::RunLoop& loop = sim::RunLoop::main();
-    auto* timer = new sim::Timer(interval, repeats, target, selector, userInfo);
-    loop.addTimer(timer, sim::ModeSet::defaultOnly);
+    RunLoop& loop = RunLoop::main();
+    auto* timer = new Timer(interval, repeats, target, selector, userInfo);
+    loop.addTimer(timer, ModeSet::defaultOnly);
     timer->autorelease();
-    return sim::handle<NSTimerRef>(timer);
+    return handle<mac::NSTimerRef>(timer);
 }
 
-void invalidate(NSTimerRef timer) {
+void invalidateTimer(mac::NSTimerRef timer) {
     if (timer != nullptr) {
-        sim::timerFrom(timer)->invalidate();
+        timerFrom(timer)->invalidate();
     }
 }
 
-NSRunLoopRef mainRunLoop() {
-    static auto* loop = new sim::MainRunLoopObject;
-    return sim::handle<NSRunLoopRef>(loop);
+mac::NSRunLoopRef mainFoundationRunLoop() {
+    static auto* loop = new MainRunLoopObject;
+    return handle<mac::NSRunLoopRef>(loop);
 }
 
-void addTimer(NSRunLoopRef runLoop, NSTimerRef timer, NSRunLoopMode mode) {
+void addTimerToRunLoop(mac::NSRunLoopRef runLoop, mac::NSTimerRef timer, mac::NSRunLoopMode mode) {
     if (runLoop == nullptr || timer == nullptr) {
         return;
     }
-    sim::appkitObject<sim::MainRunLoopObject>(runLoop, sim::Kind::other);
-    sim::RunLoop::main().addTimer(sim::timerFrom(timer), sim::modeSetFromName(mode));
+    appkitObject<MainRunLoopObject>(runLoop, Kind::other);
+    RunLoop::main().addTimer(timerFrom(timer), modeSetFromName(mode));
 }
 
-}  // namespace mac
+}  // namespace sim

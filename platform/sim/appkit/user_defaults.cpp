@@ -19,6 +19,7 @@
 #include <unicode/uchar.h>
 
 #include "platform/sim/control/atomic_file.h"
+#include "platform/sim/appkit/appkit_calls.h"
 #include "platform/sim/control/defaults_file.h"
 #include "platform/sim/appkit/appkit_objects.h"
 #include "platform/sim/control/journal.h"
@@ -49,11 +50,11 @@ private:
 DefaultsStore& store() { return machineState().defaults; }
 
 // The name the first write will keep a damaged file under: the first free
-// one beside the link's target, as host::replaceFileAtomically picks it.
+// one beside the link's target, as sim::disk::replaceFileAtomically picks it.
 std::string asideName(const std::string& path) {
     std::string target;
     std::string error;
-    if (!host::linkTarget(path, target, error)) {
+    if (!sim::disk::linkTarget(path, target, error)) {
         target = path;
     }
     const std::string base = target + kDamagedSuffix;
@@ -79,20 +80,20 @@ bool save() {
     for (const auto& [key, value] : s.values) {
         // Only the agent's own writes can get here with such a key: nothing
         // else lets one in.
-        if (const char* why = host::unstorableDefaultsKey(key)) {
+        if (const char* why = sim::disk::unstorableDefaultsKey(key)) {
             s.writeFailure = "cannot write " + path + ": the key \"" + key + "\" cannot be a line of it (" + why + ")";
             return false;
         }
     }
-    const std::string text = host::defaultsFileText(s.values);
-    if (const std::string tooLarge = host::defaultsFileSizeProblem(text.size()); !tooLarge.empty()) {
+    const std::string text = sim::disk::defaultsFileText(s.values);
+    if (const std::string tooLarge = sim::disk::defaultsFileSizeProblem(text.size()); !tooLarge.empty()) {
         s.writeFailure = "cannot write " + path + ": the file would be " + tooLarge + " (" +
                          std::to_string(text.size()) + " bytes), which no run reads back";
         return false;
     }
     // A damaged file that was read as empty is kept beside the new one.
     std::string error;
-    if (!host::replaceFileAtomically(path, text, error, s.keepDamaged ? kDamagedSuffix : std::string())) {
+    if (!sim::disk::replaceFileAtomically(path, text, error, s.keepDamaged ? kDamagedSuffix : std::string())) {
         s.writeFailure = "cannot write " + path + ": " + error;
         return false;
     }
@@ -167,22 +168,22 @@ std::map<std::string, DefaultsDomainValue>& suiteDomain(mac::NSUserDefaultsRef d
 
 DefaultsFileUse useDefaultsFile(const std::string& path) {
     DefaultsFileUse use;
-    const host::DefaultsFileRead read = host::readDefaultsFile(path);
-    if (read.outcome == host::DefaultsFileRead::Outcome::refused) {
+    const sim::disk::DefaultsFileRead read = sim::disk::readDefaultsFile(path);
+    if (read.outcome == sim::disk::DefaultsFileRead::Outcome::refused) {
         use.refused = read.problem;
         return use;
     }
     DefaultsStore& s = store();
     s = DefaultsStore{};
     s.path = path;
-    if (read.outcome == host::DefaultsFileRead::Outcome::read) {
-        auto parsed = host::parseDefaultsFile(read.text);
-        if (auto* values = std::get_if<host::DefaultsValues>(&parsed)) {
+    if (read.outcome == sim::disk::DefaultsFileRead::Outcome::read) {
+        auto parsed = sim::disk::parseDefaultsFile(read.text);
+        if (auto* values = std::get_if<sim::disk::DefaultsValues>(&parsed)) {
             s.values = std::move(*values);
         } else {
             // Only a file that could be read is kept aside: it is the one
             // that holds something a user may want back.
-            use.damage = std::get<host::DefaultsFileDamage>(std::move(parsed));
+            use.damage = std::get<sim::disk::DefaultsFileDamage>(std::move(parsed));
             use.keptAs = asideName(path);
             s.keepDamaged = true;
         }
@@ -195,7 +196,7 @@ std::optional<std::string> takeDefaultsWriteFailure() { return std::exchange(sto
 void useInMemoryDefaults() { store() = DefaultsStore{}; }
 
 void setDefault(const std::string& key, std::optional<bool> value) {
-    if (const char* why = host::unstorableDefaultsKey(key)) {
+    if (const char* why = sim::disk::unstorableDefaultsKey(key)) {
         throw std::invalid_argument("defaults key \"" + key + "\" cannot be stored: " + why);
     }
     DefaultsStore& s = store();
@@ -277,46 +278,42 @@ void removePersistentDomainForName(std::string_view domainName) {
     store().domains.erase(std::string(domainName));
 }
 
-}  // namespace sim
-
-namespace mac {
-
-NSUserDefaultsRef standardUserDefaults() {
-    static auto* defaults = new sim::UserDefaults;
-    return sim::handle<NSUserDefaultsRef>(defaults);
+mac::NSUserDefaultsRef standardDefaultsHandle() {
+    static auto* defaults = new UserDefaults;
+    return handle<mac::NSUserDefaultsRef>(defaults);
 }
 
-bool boolForKey(NSUserDefaultsRef defaults, NSStringRef key) {
+bool defaultsBool(mac::NSUserDefaultsRef defaults, mac::NSStringRef key) {
     if (defaults == nullptr || key == nullptr) {
         return false;
     }
-    const sim::UserDefaults* object = sim::defaultsFrom(defaults);
+    const UserDefaults* object = defaultsFrom(defaults);
     if (object->suite()) {
-        const auto& domain = sim::store().domains[*object->suite()];
-        const auto found = domain.find(sim::keyOf(key));
-        return found != domain.end() && sim::coercedBool(found->second);
+        const auto& domain = store().domains[*object->suite()];
+        const auto found = domain.find(keyOf(key));
+        return found != domain.end() && coercedBool(found->second);
     }
-    const auto& values = sim::store().values;
-    const auto found = values.find(sim::keyOf(key));
+    const auto& values = store().values;
+    const auto found = values.find(keyOf(key));
     return found != values.end() && found->second;
 }
 
-void setBool(NSUserDefaultsRef defaults, bool value, NSStringRef key) {
+void setDefaultsBool(mac::NSUserDefaultsRef defaults, bool value, mac::NSStringRef key) {
     if (defaults == nullptr || key == nullptr) {
         return;
     }
-    const sim::UserDefaults* object = sim::defaultsFrom(defaults);
+    const UserDefaults* object = defaultsFrom(defaults);
     if (object->suite()) {
         // A domain of its own: kept in memory, not in the agent's file.
-        sim::store().domains[*object->suite()][sim::keyOf(key)] = value;
+        store().domains[*object->suite()][keyOf(key)] = value;
         return;
     }
-    const std::string name = sim::keyOf(key);
-    sim::store().values[name] = value;
-    sim::save();
-    sim::Observation written{sim::Observation::What::defaultsWritten, {}, {},
+    const std::string name = keyOf(key);
+    store().values[name] = value;
+    save();
+    Observation written{Observation::What::defaultsWritten, {}, {},
                              name + (value ? "=true" : "=false"), 0};
-    sim::Journal::instance().record(std::move(written));
+    Journal::instance().record(std::move(written));
 }
 
-}  // namespace mac
+}  // namespace sim

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/sim/appkit/appkit_objects.h"
+#include "platform/sim/appkit/appkit_calls.h"
 #include "platform/sim/control/journal.h"
 #include "platform/sim/control/string.h"
 
@@ -67,37 +68,33 @@ bool isUrl(std::string_view text) {
 
 }  // namespace
 
-}  // namespace sim
-
-namespace mac {
-
-NSURLRef URLWithString(NSStringRef string) {
+mac::NSURLRef newURL(mac::NSStringRef string) {
     if (string == nullptr) {
         return nullptr;
     }
-    std::string text = sim::stringFrom(string)->utf8();
-    if (!sim::isUrl(text)) {
+    std::string text = stringFrom(string)->utf8();
+    if (!isUrl(text)) {
         return nullptr;
     }
-    auto* url = new sim::Url(std::move(text));
+    auto* url = new Url(std::move(text));
     url->autorelease();
-    return sim::handle<NSURLRef>(url);
+    return handle<mac::NSURLRef>(url);
 }
 
-NSWorkspaceRef sharedWorkspace() {
-    static auto* workspace = new sim::Workspace;
-    return sim::handle<NSWorkspaceRef>(workspace);
+mac::NSWorkspaceRef sharedWorkspaceHandle() {
+    static auto* workspace = new Workspace;
+    return handle<mac::NSWorkspaceRef>(workspace);
 }
 
-bool openURL(NSWorkspaceRef workspace, NSURLRef url) {
+bool openURLInWorkspace(mac::NSWorkspaceRef workspace, mac::NSURLRef url) {
     if (workspace == nullptr || url == nullptr) {
         return false;
     }
-    sim::appkitObject<sim::Workspace>(workspace, sim::Kind::other);
-    sim::Observation opened{sim::Observation::What::urlOpened, {}, {},
-                            sim::appkitObject<sim::Url>(url, sim::Kind::url)->text, 0};
-    sim::Journal::instance().record(std::move(opened));
+    appkitObject<Workspace>(workspace, Kind::other);
+    Observation opened{Observation::What::urlOpened, {}, {},
+                            appkitObject<Url>(url, Kind::url)->text, 0};
+    Journal::instance().record(std::move(opened));
     return true;
 }
 
-}  // namespace mac
+}  // namespace sim

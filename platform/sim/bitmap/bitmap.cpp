@@ -120,7 +120,7 @@ bool Bitmap::writePNG(const std::string& path, std::string& error) const {
         return false;
     }
     std::string reason;
-    if (!host::replaceFileAtomically(path, png, reason)) {
+    if (!sim::disk::replaceFileAtomically(path, png, reason)) {
         error = path + ": cannot write the PNG file: " + reason;
         return false;
     }

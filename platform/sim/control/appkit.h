@@ -109,7 +109,7 @@ struct DefaultsFileUse {
     std::optional<std::string> refused;
     // It reads but does not parse: it reads as empty, and the first write
     // keeps it aside as `keptAs`, so that nothing the user had is lost.
-    std::optional<host::DefaultsFileDamage> damage;
+    std::optional<sim::disk::DefaultsFileDamage> damage;
     std::string keptAs;
 };
 
@@ -120,14 +120,14 @@ struct DefaultsFileUse {
 DefaultsFileUse useDefaultsFile(const std::string& path);
 // The write to the file that failed since the last call ("cannot write
 // FILE: REASON"), if one did; a file that would be larger than a run reads
-// back (host::kMaximumDefaultsFileSize) is not written, and fails so too.
+// back (sim::disk::kMaximumDefaultsFileSize) is not written, and fails so too.
 // What the agent wrote stays in memory, as on a Mac; what setDefault wrote
 // does not.
 std::optional<std::string> takeDefaultsWriteFailure();
 // Back to an empty store in memory with no file behind it.
 void useInMemoryDefaults();
 // Another program changes a stored value: true, false, or absent (nullopt).
-// The key must be one the file can hold (host::unstorableDefaultsKey): any
+// The key must be one the file can hold (sim::disk::unstorableDefaultsKey): any
 // other throws std::invalid_argument. When the write to the file fails, the
 // store is left as it was (takeDefaultsWriteFailure says why).
 void setDefault(const std::string& key, std::optional<bool> value);

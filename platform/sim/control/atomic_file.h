@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace sim::disk {
 
 // Where a write to `path` really lands: a symbolic link (and a link to a
 // link ...) is followed to its target, which need not exist yet. Only the
@@ -53,4 +53,4 @@ bool replaceFileAtomically(const std::string& path, std::string_view contents, s
                            const std::string& keepOldWithSuffix = {}, std::string* keptAs = nullptr,
                            OtherWriter otherWriter = OtherWriter::fail);
 
-}  // namespace host
+}  // namespace sim::disk

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <variant>
 
-namespace host {
+namespace sim::disk {
 
 // A defaults file holds a handful of lines: a larger file is not one, and is
 // refused rather than read to its end. The one bound for both sides: what
@@ -73,4 +73,4 @@ DefaultsFileRead readDefaultsFile(const std::string& path);
 // exist and be writable, since every write makes a new file beside it.
 std::optional<std::string> defaultsFileProblem(const std::string& path);
 
-}  // namespace host
+}  // namespace sim::disk

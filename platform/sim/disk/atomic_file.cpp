@@ -15,7 +15,7 @@
 #include "platform/sim/disk/file_attributes.h"
 #include "platform/sim/disk/file_kind.h"
 
-namespace host {
+namespace sim::disk {
 
 namespace {
 
@@ -314,4 +314,4 @@ bool replaceFileAtomically(const std::string& path, std::string_view contents, s
     return true;
 }
 
-}  // namespace host
+}  // namespace sim::disk

@@ -12,7 +12,7 @@
 #include "platform/sim/disk/file_attributes.h"
 #include "platform/sim/disk/file_kind.h"
 
-namespace host {
+namespace sim::disk {
 
 namespace {
 
@@ -171,4 +171,4 @@ std::optional<std::string> defaultsFileProblem(const std::string& path) {
     return std::nullopt;
 }
 
-}  // namespace host
+}  // namespace sim::disk

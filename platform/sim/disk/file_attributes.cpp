@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace host {
+namespace sim::disk {
 
 namespace {
 
@@ -193,4 +193,4 @@ bool carryAttributes(const std::string& target, const struct stat& status, int d
     return true;
 }
 
-}  // namespace host
+}  // namespace sim::disk

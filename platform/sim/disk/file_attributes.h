@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace host {
+namespace sim::disk {
 
 // Why the existing regular file `target` (a link already followed), whose
 // status is `status`, must not be replaced, or nullopt:
@@ -28,4 +28,4 @@ std::optional<std::string> replacementRefusal(const std::string& target, const s
 // `error`, when the process may not give one of them.
 bool carryAttributes(const std::string& target, const struct stat& status, int descriptor, std::string& error);
 
-}  // namespace host
+}  // namespace sim::disk

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-namespace host {
+namespace sim::disk {
 
 const char* fileKindName(mode_t mode) {
     if (S_ISREG(mode)) return "a regular file";
@@ -15,4 +15,4 @@ const char* fileKindName(mode_t mode) {
     return "neither a file nor a directory";
 }
 
-}  // namespace host
+}  // namespace sim::disk

@@ -4,8 +4,8 @@
 
 #include <sys/types.h>
 
-namespace host {
+namespace sim::disk {
 
 const char* fileKindName(mode_t mode);
 
-}  // namespace host
+}  // namespace sim::disk

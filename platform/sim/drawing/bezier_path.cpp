@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/sim/drawing/graphics_context.h"
+#include "platform/sim/drawing/drawing_calls.h"
 #include "platform/sim/control/object.h"
 
 namespace sim {
@@ -24,54 +25,50 @@ BezierPath* pathFrom(mac::NSBezierPathRef handle) {
 
 }  // namespace
 
-}  // namespace sim
-
-namespace mac {
-
-NSBezierPathRef bezierPath() {
-    auto* path = new sim::BezierPath;
+mac::NSBezierPathRef newBezierPath() {
+    auto* path = new BezierPath;
     path->autorelease();
-    return sim::handle<NSBezierPathRef>(path);
+    return handle<mac::NSBezierPathRef>(path);
 }
 
-void moveToPoint(NSBezierPathRef path, NSPoint point) {
+void pathMoveTo(mac::NSBezierPathRef path, mac::NSPoint point) {
     if (path == nullptr) {
         return;
     }
-    sim::pathFrom(path)->elements.push_back({sim::PathElement::Kind::moveTo, point});
+    pathFrom(path)->elements.push_back({PathElement::Kind::moveTo, point});
 }
 
-void lineToPoint(NSBezierPathRef path, NSPoint point) {
+void pathLineTo(mac::NSBezierPathRef path, mac::NSPoint point) {
     if (path == nullptr) {
         return;
     }
-    sim::BezierPath* bezier = sim::pathFrom(path);
+    BezierPath* bezier = pathFrom(path);
     if (bezier->elements.empty()) {
         // The platform raises an exception here.
         std::fprintf(stderr, "halvorin-sim: lineToPoint: the path has no current point\n");
         std::abort();
     }
-    bezier->elements.push_back({sim::PathElement::Kind::lineTo, point});
+    bezier->elements.push_back({PathElement::Kind::lineTo, point});
 }
 
-void setLineWidth(NSBezierPathRef path, double width) {
+void setPathLineWidth(mac::NSBezierPathRef path, double width) {
     if (path == nullptr) {
         return;
     }
-    sim::pathFrom(path)->lineWidth = width;
+    pathFrom(path)->lineWidth = width;
 }
 
-void stroke(NSBezierPathRef path) {
-    sim::GraphicsContext* context = sim::currentGraphicsContext();
+void strokePath(mac::NSBezierPathRef path) {
+    GraphicsContext* context = currentGraphicsContext();
     if (path == nullptr || context == nullptr) {
         return;
     }
-    const sim::BezierPath* bezier = sim::pathFrom(path);
+    const BezierPath* bezier = pathFrom(path);
     cairo_t* cr = context->cr;
     cairo_save(cr);
     cairo_new_path(cr);
-    for (const sim::PathElement& element : bezier->elements) {
-        if (element.kind == sim::PathElement::Kind::moveTo) {
+    for (const PathElement& element : bezier->elements) {
+        if (element.kind == PathElement::Kind::moveTo) {
             cairo_move_to(cr, element.point.x, element.point.y);
         } else {
             cairo_line_to(cr, element.point.x, element.point.y);
@@ -84,11 +81,11 @@ void stroke(NSBezierPathRef path) {
     cairo_set_miter_limit(cr, 10.0);
     cairo_stroke(cr);
     cairo_restore(cr);
-    sim::DrawingRecord record;
-    record.op = sim::DrawingRecord::Op::stroke;
+    DrawingRecord record;
+    record.op = DrawingRecord::Op::stroke;
     record.path = bezier->elements;
     record.lineWidth = bezier->lineWidth;
-    sim::recordOperation(*context, std::move(record));
+    recordOperation(*context, std::move(record));
 }
 
-}  // namespace mac
+}  // namespace sim

@@ -1,5 +1,6 @@
 // NSColor: the colours the agent uses, and making one current.
 #include "platform/sim/drawing/graphics_context.h"
+#include "platform/sim/drawing/drawing_calls.h"
 #include "platform/sim/control/object.h"
 
 namespace sim {
@@ -15,36 +16,32 @@ public:
 
 }  // namespace
 
-}  // namespace sim
-
-namespace mac {
-
-NSColorRef blackColor() {
+mac::NSColorRef sharedBlack() {
     // A shared colour, as the platform's named colours are.
-    static sim::Color* black = [] {
-        auto* color = new sim::Color(0.0, 0.0, 0.0, 1.0);
+    static Color* black = [] {
+        auto* color = new Color(0.0, 0.0, 0.0, 1.0);
         color->makeImmortal();
         return color;
     }();
-    return sim::handle<NSColorRef>(black);
+    return handle<mac::NSColorRef>(black);
 }
 
-void set(NSColorRef color) {
-    sim::GraphicsContext* context = sim::currentGraphicsContext();
+void setCurrentColor(mac::NSColorRef color) {
+    GraphicsContext* context = currentGraphicsContext();
     if (color == nullptr || context == nullptr) {
         return;
     }
-    const auto* rgba = sim::as<sim::Color>(color, sim::Kind::color);
+    const auto* rgba = as<Color>(color, Kind::color);
     // Cairo's source is its one current colour, for filling and stroking
     // alike, and is part of the state that a save keeps.
     cairo_set_source_rgba(context->cr, rgba->red, rgba->green, rgba->blue, rgba->alpha);
-    sim::DrawingRecord record;
-    record.op = sim::DrawingRecord::Op::setColor;
+    DrawingRecord record;
+    record.op = DrawingRecord::Op::setColor;
     record.red = rgba->red;
     record.green = rgba->green;
     record.blue = rgba->blue;
     record.alpha = rgba->alpha;
-    sim::recordOperation(*context, std::move(record));
+    recordOperation(*context, std::move(record));
 }
 
-}  // namespace mac
+}  // namespace sim

@@ -1,4 +1,5 @@
 #include "platform/sim/drawing/graphics_context.h"
+#include "platform/sim/drawing/drawing_calls.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,31 +52,28 @@ void recordOperation(GraphicsContext& context, DrawingRecord record) {
     }
 }
 
-}  // namespace sim
-
 // With no current graphics context these draw nothing, as on the platform.
-namespace mac {
 
-void saveGraphicsState() {
-    sim::GraphicsContext* context = sim::currentGraphicsContext();
+void saveState() {
+    GraphicsContext* context = currentGraphicsContext();
     if (context == nullptr) {
         return;
     }
     cairo_save(context->cr);
     ++context->saveDepth;
-    sim::DrawingRecord record;
-    record.op = sim::DrawingRecord::Op::saveGraphicsState;
-    sim::recordOperation(*context, std::move(record));
+    DrawingRecord record;
+    record.op = DrawingRecord::Op::saveGraphicsState;
+    recordOperation(*context, std::move(record));
 }
 
-void restoreGraphicsState() {
-    sim::GraphicsContext* context = sim::currentGraphicsContext();
+void restoreState() {
+    GraphicsContext* context = currentGraphicsContext();
     if (context == nullptr) {
         return;
     }
-    sim::DrawingRecord record;
-    record.op = sim::DrawingRecord::Op::restoreGraphicsState;
-    sim::recordOperation(*context, std::move(record));
+    DrawingRecord record;
+    record.op = DrawingRecord::Op::restoreGraphicsState;
+    recordOperation(*context, std::move(record));
     // A restore with no matching save has nothing to undo.
     if (context->saveDepth > 0) {
         cairo_restore(context->cr);
@@ -83,37 +81,37 @@ void restoreGraphicsState() {
     }
 }
 
-void NSRectClip(NSRect rect) {
-    sim::GraphicsContext* context = sim::currentGraphicsContext();
+void clipToRect(mac::NSRect rect) {
+    GraphicsContext* context = currentGraphicsContext();
     if (context == nullptr) {
         return;
     }
     cairo_new_path(context->cr);
     cairo_rectangle(context->cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     cairo_clip(context->cr);
-    sim::DrawingRecord record;
-    record.op = sim::DrawingRecord::Op::clip;
+    DrawingRecord record;
+    record.op = DrawingRecord::Op::clip;
     record.rect = rect;
-    sim::recordOperation(*context, std::move(record));
+    recordOperation(*context, std::move(record));
 }
 
-void NSRectFillUsingOperation(NSRect rect, NSCompositingOperation operation) {
-    sim::GraphicsContext* context = sim::currentGraphicsContext();
+void fillRectWith(mac::NSRect rect, mac::NSCompositingOperation operation) {
+    GraphicsContext* context = currentGraphicsContext();
     if (context == nullptr) {
         return;
     }
     cairo_t* cr = context->cr;
     cairo_save(cr);
-    cairo_set_operator(cr, sim::cairoOperator(operation));
+    cairo_set_operator(cr, cairoOperator(operation));
     cairo_new_path(cr);
     cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     cairo_fill(cr);
     cairo_restore(cr);
-    sim::DrawingRecord record;
-    record.op = sim::DrawingRecord::Op::fillRect;
+    DrawingRecord record;
+    record.op = DrawingRecord::Op::fillRect;
     record.rect = rect;
     record.operation = operation;
-    sim::recordOperation(*context, std::move(record));
+    recordOperation(*context, std::move(record));
 }
 
-}  // namespace mac
+}  // namespace sim

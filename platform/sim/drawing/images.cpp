@@ -1,6 +1,7 @@
 // NSImage: images drawn by a handler, their properties, and drawing an
 // image into the current graphics context.
 #include "platform/sim/control/faults.h"
+#include "platform/sim/drawing/drawing_calls.h"
 #include "platform/sim/drawing/graphics_context.h"
 #include "platform/sim/drawing/image.h"
 #include "platform/sim/control/string.h"
@@ -18,49 +19,46 @@ std::optional<SymbolStyle> imageSymbolStyle(mac::NSImageRef image) {
     return imageFrom(image)->symbolStyle;
 }
 
-}  // namespace sim
-
 // A message to a null image does nothing, as a message to nil does.
-namespace mac {
 
-NSImageRef imageWithSize(NSSize size, bool flipped, NSImageDrawingHandler drawingHandler) {
-    if (sim::faultActive(sim::Fault::imageCreation)) {
+mac::NSImageRef newImage(mac::NSSize size, bool flipped, mac::NSImageDrawingHandler drawingHandler) {
+    if (faultActive(Fault::imageCreation)) {
         return nullptr;
     }
-    auto* image = new sim::Image;
+    auto* image = new Image;
     image->size = size;
     image->flipped = flipped;
     image->drawingHandler = std::move(drawingHandler);
     image->autorelease();
-    return sim::handle<NSImageRef>(image);
+    return handle<mac::NSImageRef>(image);
 }
 
-void setTemplate(NSImageRef image, bool isTemplate) {
+void setImageTemplate(mac::NSImageRef image, bool isTemplate) {
     if (image != nullptr) {
-        sim::imageFrom(image)->isTemplate = isTemplate;
+        imageFrom(image)->isTemplate = isTemplate;
     }
 }
 
-void setAccessibilityDescription(NSImageRef image, NSStringRef description) {
+void setImageDescription(mac::NSImageRef image, mac::NSStringRef description) {
     if (image != nullptr) {
-        sim::imageFrom(image)->accessibilityDescription = sim::utf8Of(description);
+        imageFrom(image)->accessibilityDescription = utf8Of(description);
     }
 }
 
-void drawInRect(NSImageRef image, NSRect rect) {
-    sim::GraphicsContext* context = sim::currentGraphicsContext();
+void drawImageInRect(mac::NSImageRef image, mac::NSRect rect) {
+    GraphicsContext* context = currentGraphicsContext();
     if (image == nullptr || context == nullptr) {
         return;
     }
-    sim::Image* source = sim::imageFrom(image);
-    sim::DrawingRecord record;
-    record.op = sim::DrawingRecord::Op::drawImage;
+    Image* source = imageFrom(image);
+    DrawingRecord record;
+    record.op = DrawingRecord::Op::drawImage;
     record.rect = rect;
     record.imageName = source->symbolName;
     record.symbolStyle = source->symbolStyle;
-    sim::recordOperation(*context, std::move(record));
+    recordOperation(*context, std::move(record));
     // What a nested handler draws belongs to that image, not to this context.
-    sim::drawImageContent(*source, context->cr, context->flipped, rect, nullptr, nullptr);
+    drawImageContent(*source, context->cr, context->flipped, rect, nullptr, nullptr);
 }
 
-}  // namespace mac
+}  // namespace sim

@@ -1,5 +1,6 @@
 // The system's symbol images and their configurations.
 #include "platform/sim/control/faults.h"
+#include "platform/sim/drawing/drawing_calls.h"
 #include "platform/sim/drawing/image.h"
 #include "platform/sim/drawing/mouse_symbol_artwork.h"
 #include "platform/sim/control/string.h"
@@ -20,38 +21,34 @@ mac::NSSize symbolSize(double pointSize) {
 
 }  // namespace
 
-}  // namespace sim
-
-namespace mac {
-
-NSImageSymbolConfigurationRef configurationWithPointSize(double pointSize, NSFontWeight weight) {
-    auto* configuration = new sim::SymbolConfiguration({pointSize, weight});
+mac::NSImageSymbolConfigurationRef newSymbolConfiguration(double pointSize, mac::NSFontWeight weight) {
+    auto* configuration = new SymbolConfiguration({pointSize, weight});
     configuration->autorelease();
-    return sim::handle<NSImageSymbolConfigurationRef>(configuration);
+    return handle<mac::NSImageSymbolConfigurationRef>(configuration);
 }
 
-NSImageRef imageWithSystemSymbolName(NSStringRef name, NSStringRef description) {
-    const std::string symbol = sim::utf8Of(name);
-    if (sim::faultActive(sim::Fault::symbolImages) || !sim::isKnownSymbol(symbol)) {
+mac::NSImageRef newSymbolImage(mac::NSStringRef name, mac::NSStringRef description) {
+    const std::string symbol = utf8Of(name);
+    if (faultActive(Fault::symbolImages) || !isKnownSymbol(symbol)) {
         return nullptr;
     }
-    auto* image = new sim::Image;
+    auto* image = new Image;
     image->symbolName = symbol;
-    image->size = sim::symbolSize(sim::defaultSymbolPointSize);
+    image->size = symbolSize(defaultSymbolPointSize);
     // Symbols are drawn by their shape alone, like every template image.
     image->isTemplate = true;
-    image->accessibilityDescription = sim::utf8Of(description);
+    image->accessibilityDescription = utf8Of(description);
     image->autorelease();
-    return sim::handle<NSImageRef>(image);
+    return handle<mac::NSImageRef>(image);
 }
 
-NSImageRef imageWithSymbolConfiguration(NSImageRef image, NSImageSymbolConfigurationRef configuration) {
+mac::NSImageRef newConfiguredImage(mac::NSImageRef image, mac::NSImageSymbolConfigurationRef configuration) {
     if (image == nullptr) {
         return nullptr;
     }
-    const sim::Image* source = sim::imageFrom(image);
+    const Image* source = imageFrom(image);
     // A copy of its own: the original and the configuration may go.
-    auto* copy = new sim::Image;
+    auto* copy = new Image;
     copy->size = source->size;
     copy->flipped = source->flipped;
     copy->isTemplate = source->isTemplate;
@@ -60,13 +57,13 @@ NSImageRef imageWithSymbolConfiguration(NSImageRef image, NSImageSymbolConfigura
     copy->symbolName = source->symbolName;
     copy->symbolStyle = source->symbolStyle;
     if (configuration != nullptr && !copy->symbolName.empty()) {
-        const sim::SymbolStyle style =
-            sim::as<sim::SymbolConfiguration>(configuration, sim::Kind::symbolConfiguration)->style;
+        const SymbolStyle style =
+            as<SymbolConfiguration>(configuration, Kind::symbolConfiguration)->style;
         copy->symbolStyle = style;
-        copy->size = sim::symbolSize(style.pointSize);
+        copy->size = symbolSize(style.pointSize);
     }
     copy->autorelease();
-    return sim::handle<NSImageRef>(copy);
+    return handle<mac::NSImageRef>(copy);
 }
 
-}  // namespace mac
+}  // namespace sim

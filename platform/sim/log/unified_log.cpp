@@ -1,4 +1,6 @@
-#include "engine/unified_log.h"
+// The unified log's model: one handle per subsystem and category, the switch
+// for informational messages, and the messages counted and journalled.
+#include "platform/sim/log/log_handles.h"
 
 #include <cstdarg>
 #include <map>
@@ -36,37 +38,27 @@ void setInfoLogging(bool on) { machineState().infoLogging = on; }
 bool infoLogging() { return machineState().infoLogging; }
 std::size_t infoMessageCalls() { return processState().infoMessageCalls; }
 
-}  // namespace sim
-
-namespace mac {
-
-os_log_t os_log_create(const char* subsystem, const char* category) {
-    static auto* handles = new std::map<std::pair<std::string, std::string>, sim::Log*>;
+mac::os_log_t logHandle(const char* subsystem, const char* category) {
+    static auto* handles = new std::map<std::pair<std::string, std::string>, Log*>;
     std::pair<std::string, std::string> key{subsystem, category};
     auto found = handles->find(key);
     if (found == handles->end()) {
-        found = handles->emplace(key, new sim::Log(subsystem, category)).first;
+        found = handles->emplace(key, new Log(subsystem, category)).first;
     }
-    return sim::handle<os_log_t>(found->second);
+    return handle<mac::os_log_t>(found->second);
 }
 
-bool os_log_info_enabled(os_log_t log) {
-    sim::as<sim::Log>(log, sim::Kind::log);
-    return sim::infoLogging();
-}
+void checkLogHandle(mac::os_log_t log) { as<Log>(log, Kind::log); }
 
-void os_log_info(os_log_t log, const char* format, ...) {
-    const sim::Log* handle = sim::as<sim::Log>(log, sim::Kind::log);
-    ++sim::processState().infoMessageCalls;
-    if (!sim::infoLogging()) {
+void logInfo(mac::os_log_t log, const char* format, va_list arguments) {
+    const Log* handle = as<Log>(log, Kind::log);
+    ++processState().infoMessageCalls;
+    if (!infoLogging()) {
         return;
     }
-    // Called from the event-tap callback: formatted into the journal's ring,
-    // which allocates nothing.
-    va_list arguments;
-    va_start(arguments, format);
-    sim::Journal::instance().recordLogMessage(handle->category().c_str(), format, arguments);
-    va_end(arguments);
+    // Formatted into the journal's ring, which allocates nothing.
+    Journal::instance().recordLogMessage(handle->category().c_str(), format, arguments);
 }
 
-}  // namespace mac
+}  // namespace sim
+

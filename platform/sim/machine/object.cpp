@@ -305,34 +305,3 @@ void abortOnWrongKind(const void* handle, Kind kind) {
 }
 
 }  // namespace sim
-
-// The object model's part of the platform seam.
-namespace mac {
-
-CFTypeRef CFRetain(CFTypeRef object) {
-    if (object == nullptr) {
-        std::fprintf(stderr, "halvorin-sim: CFRetain(NULL)\n");
-        std::abort();
-    }
-    sim::objectFrom(object)->retain();
-    return object;
-}
-
-void CFRelease(CFTypeRef object) {
-    if (object == nullptr) {
-        std::fprintf(stderr, "halvorin-sim: CFRelease(NULL)\n");
-        std::abort();
-    }
-    // While a process's objects are reclaimed, one being destroyed may drop
-    // its references to others that are already gone: do not touch them.
-    if (sim::Ledger::instance().reclaiming()) {
-        return;
-    }
-    sim::objectFrom(object)->release();
-}
-
-void* objc_autoreleasePoolPush() { return sim::Ledger::instance().pushPool(); }
-
-void objc_autoreleasePoolPop(void* pool) { sim::Ledger::instance().popPool(pool); }
-
-}  // namespace mac

@@ -9,11 +9,7 @@
 #include "engine/quartz_event_services.h"
 #include "platform/sim/machine/machine_state.h"
 #include "platform/sim/control/string.h"
-
-namespace mac {
-const CFRunLoopMode kCFRunLoopCommonModes = constantString("kCFRunLoopCommonModes");
-const CFRunLoopMode kCFRunLoopDefaultMode = constantString("kCFRunLoopDefaultMode");
-}  // namespace mac
+#include "platform/sim/machine/run_loop_calls.h"
 
 namespace sim {
 
@@ -204,33 +200,29 @@ void RunLoop::fireDue(double now) {
     }
 }
 
-}  // namespace sim
-
-namespace mac {
-
-CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds, bool /*returnAfterSourceHandled*/) {
-    sim::RunLoop& loop = sim::RunLoop::main();
-    sim::Mode runIn = sim::Mode::defaultMode;
-    switch (sim::modeSetFromName(mode)) {
-    case sim::ModeSet::defaultOnly: runIn = sim::Mode::defaultMode; break;
-    case sim::ModeSet::eventTrackingOnly: runIn = sim::Mode::eventTracking; break;
-    case sim::ModeSet::common:
+mac::CFRunLoopRunResult runMainLoop(mac::CFRunLoopMode mode, double seconds) {
+    RunLoop& loop = RunLoop::main();
+    Mode runIn = Mode::defaultMode;
+    switch (modeSetFromName(mode)) {
+    case ModeSet::defaultOnly: runIn = Mode::defaultMode; break;
+    case ModeSet::eventTrackingOnly: runIn = Mode::eventTracking; break;
+    case ModeSet::common:
         // The common modes are a set to register for, not a mode to run in.
         std::fprintf(stderr, "halvorin-sim: CFRunLoopRunInMode in the common modes\n");
         std::abort();
     }
     if (!loop.servesAnythingIn(runIn)) {
-        return kCFRunLoopRunFinished;
+        return mac::kCFRunLoopRunFinished;
     }
     // Virtual time passes at once, firing what falls due. Input reaches a
     // source only from the outside world, between two of its turns, never
     // while one runs: so no source is handled here, and the run always ends
     // by its time.
-    const sim::Mode before = loop.currentMode();
+    const Mode before = loop.currentMode();
     loop.setCurrentMode(runIn);
     loop.advance(seconds > 0.0 ? seconds : 0.0);
     loop.setCurrentMode(before);
-    return kCFRunLoopRunTimedOut;
+    return mac::kCFRunLoopRunTimedOut;
 }
 
-}  // namespace mac
+}  // namespace sim

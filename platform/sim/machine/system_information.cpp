@@ -1,7 +1,7 @@
-// The simulated Mac as halvorin-report asks after it (report/system_information.h):
-// a fixed system version and architecture, the agent as the one application
-// that may be running, and the preferences the user defaults keep.
-#include "report/system_information.h"
+// The simulated Mac as halvorin-report asks after it: the system's
+// singletons, the agent as the one application that may be running, and the
+// preferences the user defaults keep.
+#include "platform/sim/machine/system_objects.h"
 
 #include <string>
 #include <string_view>
@@ -22,6 +22,8 @@ public:
     Singleton() : Object(Kind::other) { makeImmortal(); }
 };
 
+}  // namespace
+
 Object* processInfoObject() {
     static Singleton* const info = new Singleton;
     return info;
@@ -31,6 +33,8 @@ Object* currentApplicationObject() {
     static Singleton* const application = new Singleton;
     return application;
 }
+
+namespace {
 
 // What NSRunningApplication says of the agent's process while it runs.
 Object* agentApplicationObject() {
@@ -55,62 +59,28 @@ Object* newValueObject(const DefaultsDomainValue& value) {
 
 }  // namespace
 
-}  // namespace sim
-
-namespace mac {
-
-NSProcessInfoRef processInfo() { return sim::handle<NSProcessInfoRef>(sim::processInfoObject()); }
-
-NSStringRef operatingSystemVersionString(NSProcessInfoRef info) {
-    if (info == nullptr) {
-        return nullptr;
+Array* newRunningApplications(std::string_view bundleIdentifier) {
+    auto* running = new Array;
+    if (agentRunning() && bundleIdentifier == kAgentBundleIdentifier) {
+        running->append(agentApplicationObject());
     }
-    // Says what it is, so that a report made on the simulated Mac is never
-    // taken for one from a real Mac.
-    static const NSStringRef version = constantString("Version 14.2 (simulated)");
-    return version;
+    return running;
 }
 
-NSRunningApplicationRef currentApplication() {
-    return sim::handle<NSRunningApplicationRef>(sim::currentApplicationObject());
-}
-
-NSInteger executableArchitecture(NSRunningApplicationRef application) {
-    return application == nullptr ? 0 : NSBundleExecutableArchitectureARM64;
-}
-
-NSArrayRef runningApplicationsWithBundleIdentifier(NSStringRef bundleIdentifier) {
-    auto* running = new sim::Array;
-    if (bundleIdentifier != nullptr && sim::agentRunning() &&
-        sim::stringFrom(bundleIdentifier)->utf8() == sim::kAgentBundleIdentifier) {
-        running->append(sim::agentApplicationObject());
-    }
-    running->autorelease();
-    return sim::handle<NSArrayRef>(running);
-}
-
-NSUInteger count(NSArrayRef array) {
-    return array == nullptr ? 0 : sim::as<sim::Array>(array, sim::Kind::array)->values().size();
-}
-
-CFTypeRef CFPreferencesCopyAppValue(CFStringRef key, CFStringRef applicationID) {
-    if (key == nullptr || applicationID == nullptr) {
-        return nullptr;
-    }
-    const std::string name = sim::stringFrom(key)->utf8();
-    const std::string domain = sim::stringFrom(applicationID)->utf8();
-    const sim::DefaultsStore& store = sim::machineState().defaults;
-    if (domain == sim::kAgentBundleIdentifier) {
+Object* copyPreference(const std::string& name, const std::string& domain) {
+    const DefaultsStore& store = machineState().defaults;
+    if (domain == kAgentBundleIdentifier) {
         // The agent's own domain holds booleans only.
         const auto found = store.values.find(name);
-        return found == store.values.end() ? nullptr : sim::sharedBoolean(found->second);
+        return found == store.values.end() ? nullptr : sharedBoolean(found->second);
     }
     const auto suite = store.domains.find(domain);
     if (suite == store.domains.end()) {
         return nullptr;
     }
     const auto found = suite->second.find(name);
-    return found == suite->second.end() ? nullptr : sim::newValueObject(found->second);
+    return found == suite->second.end() ? nullptr : newValueObject(found->second);
 }
 
-}  // namespace mac
+}  // namespace sim
+

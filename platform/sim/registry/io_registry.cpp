@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sim/control/faults.h"
+#include "platform/sim/registry/registry_calls.h"
 #include "platform/sim/machine/machine_state.h"
 
 namespace sim {
@@ -356,59 +357,56 @@ void forgetProcessReferences() {
 
 void resetRegistry() { registry() = Registry{}; }
 
-}  // namespace sim
 
-namespace mac {
-
-CFMutableDictionaryRef IORegistryEntryIDMatching(std::uint64_t entryID) {
-    ++sim::registry().calls;
-    auto* matching = new sim::Dictionary;
+mac::CFMutableDictionaryRef matchingEntryID(std::uint64_t entryID) {
+    ++registry().calls;
+    auto* matching = new Dictionary;
     // The ID travels as a 64-bit number; one above 2^63 keeps its bits.
-    sim::Number* id = sim::Number::newInteger(static_cast<std::int64_t>(entryID));
-    matching->set(sim::entryIDKey(), id);
+    Number* id = Number::newInteger(static_cast<std::int64_t>(entryID));
+    matching->set(entryIDKey(), id);
     id->release();
-    return sim::handle<CFMutableDictionaryRef>(matching);
+    return handle<mac::CFMutableDictionaryRef>(matching);
 }
 
-io_service_t IOServiceGetMatchingService(mach_port_t /*mainPort*/, CFDictionaryRef matching) {
-    sim::Registry& r = sim::registry();
+mac::io_service_t matchingService(mac::CFDictionaryRef matching) {
+    Registry& r = registry();
     ++r.calls;
     if (matching == nullptr) {
-        return IO_OBJECT_NULL;
+        return mac::IO_OBJECT_NULL;
     }
     // Only matching by registry entry ID is modelled; any other dictionary
     // matches nothing.
-    sim::Dictionary* dictionary = sim::dictionaryFrom(matching);
+    Dictionary* dictionary = dictionaryFrom(matching);
     std::optional<std::uint64_t> wanted;
-    sim::Object* id = dictionary->find(std::u16string_view(sim::entryIDKey()->text()));
-    if (id != nullptr && id->kind() == sim::Kind::number) {
-        const auto* number = static_cast<sim::Number*>(id);
-        if (number->type() == sim::Number::Type::integer) {
+    Object* id = dictionary->find(std::u16string_view(entryIDKey()->text()));
+    if (id != nullptr && id->kind() == Kind::number) {
+        const auto* number = static_cast<Number*>(id);
+        if (number->type() == Number::Type::integer) {
             wanted = static_cast<std::uint64_t>(number->integer());
         }
     }
     dictionary->release();  // consumed, found or not
     if (!wanted) {
-        return IO_OBJECT_NULL;
+        return mac::IO_OBJECT_NULL;
     }
     auto found = r.attachedByID.find(*wanted);
     if (found == r.attachedByID.end()) {
-        return IO_OBJECT_NULL;
+        return mac::IO_OBJECT_NULL;
     }
-    sim::RegistryEntry& entry = r.entries.at(found->second);
+    RegistryEntry& entry = r.entries.at(found->second);
     if (!entry.service) {
         // A lookup by matching finds registered services only: an entry that
         // is no IOService (the registry's root) is not found by its ID.
-        return IO_OBJECT_NULL;
+        return mac::IO_OBJECT_NULL;
     }
     // One more reference for the agent, as handOut gives it.
     ++entry.references;
     return found->second;
 }
 
-boolean_t IOObjectConformsTo(io_object_t object, const char* className) {
-    ++sim::registry().calls;
-    const sim::RegistryEntry* entry = sim::heldEntry(object);
+mac::boolean_t conformsTo(mac::io_object_t object, const char* className) {
+    ++registry().calls;
+    const RegistryEntry* entry = heldEntry(object);
     if (entry == nullptr || className == nullptr) {
         return 0;
     }
@@ -423,93 +421,89 @@ boolean_t IOObjectConformsTo(io_object_t object, const char* className) {
     return 0;
 }
 
-kern_return_t IORegistryEntryGetParentEntry(io_registry_entry_t entry, const char* plane,
-                                            io_registry_entry_t* parent) {
-    ++sim::registry().calls;
-    const sim::RegistryEntry* child = sim::heldEntry(entry);
+mac::kern_return_t parentEntry(mac::io_registry_entry_t entry, const char* plane,
+                                            mac::io_registry_entry_t* parent) {
+    ++registry().calls;
+    const RegistryEntry* child = heldEntry(entry);
     if (child == nullptr || plane == nullptr || parent == nullptr) {
-        return sim::kIOReturnBadArgument;
+        return kIOReturnBadArgument;
     }
     // Every entry of the simulated machine sits in the IOService plane only.
-    if (std::strcmp(plane, sim::kServicePlane) != 0 || child->parent == IO_OBJECT_NULL) {
-        return sim::kIOReturnNoDevice;
+    if (std::strcmp(plane, kServicePlane) != 0 || child->parent == mac::IO_OBJECT_NULL) {
+        return kIOReturnNoDevice;
     }
-    *parent = sim::handOut(child->parent);
-    return KERN_SUCCESS;
+    *parent = handOut(child->parent);
+    return mac::KERN_SUCCESS;
 }
 
-kern_return_t IORegistryEntryCreateCFProperties(io_registry_entry_t entry, CFMutableDictionaryRef* properties,
-                                                CFAllocatorRef /*allocator*/, IOOptionBits /*options*/) {
-    sim::Registry& r = sim::registry();
+mac::kern_return_t copyProperties(mac::io_registry_entry_t entry, mac::CFMutableDictionaryRef* properties) {
+    Registry& r = registry();
     ++r.calls;
-    sim::RegistryEntry* source = sim::heldEntry(entry);
+    RegistryEntry* source = heldEntry(entry);
     if (source == nullptr || properties == nullptr) {
-        return sim::kIOReturnBadArgument;
+        return kIOReturnBadArgument;
     }
     ++r.copies;
     ++source->copies;
-    if (sim::faultActive(sim::Fault::propertyCopy)) {
-        return sim::kIOReturnError;
+    if (faultActive(Fault::propertyCopy)) {
+        return kIOReturnError;
     }
     // A dictionary of the caller's own. On the real system the kernel
     // serialises the properties and the caller's task builds every value
     // anew; here the values are immutable and shared, so the copy costs one
     // dictionary and a reference to each key and value.
-    *properties = sim::handle<CFMutableDictionaryRef>(new sim::Dictionary(source->properties));
-    return KERN_SUCCESS;
+    *properties = handle<mac::CFMutableDictionaryRef>(new Dictionary(source->properties));
+    return mac::KERN_SUCCESS;
 }
 
-kern_return_t IOObjectRelease(io_object_t object) {
-    sim::Registry& r = sim::registry();
+mac::kern_return_t releaseEntry(mac::io_object_t object) {
+    Registry& r = registry();
     ++r.calls;
-    if (object == IO_OBJECT_NULL) {
-        return sim::kIOReturnBadArgument;
+    if (object == mac::IO_OBJECT_NULL) {
+        return kIOReturnBadArgument;
     }
     auto found = r.entries.find(object);
     if (found == r.entries.end() || found->second.references == 0) {
         ++r.overReleases;
-        return sim::kMachSendInvalidDest;
+        return kMachSendInvalidDest;
     }
     --found->second.references;
-    sim::forgetIfUnreferenced(object);
-    return KERN_SUCCESS;
+    forgetIfUnreferenced(object);
+    return mac::KERN_SUCCESS;
 }
-
-}  // namespace mac
 
 // The survey's calls: every service of a class, an entry's children, an
 // entry's ID. None of them is on the event path.
-namespace mac {
 
-CFMutableDictionaryRef IOServiceMatching(const char* className) {
-    ++sim::registry().calls;
+mac::CFMutableDictionaryRef matchingClass(const char* className) {
+    ++registry().calls;
     if (className == nullptr) {
         return nullptr;
     }
-    auto* matching = new sim::Dictionary;
-    sim::String* name = sim::newString(className);
-    matching->set(sim::providerClassKey(), name);
+    auto* matching = new Dictionary;
+    String* name = newString(className);
+    matching->set(providerClassKey(), name);
     name->release();
-    return sim::handle<CFMutableDictionaryRef>(matching);
+    return handle<mac::CFMutableDictionaryRef>(matching);
 }
 
-kern_return_t IOServiceGetMatchingServices(mach_port_t /*mainPort*/, CFDictionaryRef matching,
-                                           io_iterator_t* existing) {
-    sim::Registry& r = sim::registry();
+mac::kern_return_t matchingServices(mac::CFDictionaryRef matching,
+                                           mac::io_iterator_t* existing) {
+    Registry& r = registry();
     ++r.calls;
     if (matching == nullptr) {
-        return sim::kIOReturnBadArgument;
+        return kIOReturnBadArgument;
     }
-    sim::Dictionary* dictionary = sim::dictionaryFrom(matching);
-    std::deque<io_object_t> found;
+    Dictionary* dictionary = dictionaryFrom(matching);
+    std::deque<mac::io_object_t> found;
     // Matching by class and by registry entry ID are modelled; any other
     // dictionary matches nothing.
-    const sim::Object* className = dictionary->find(std::u16string_view(sim::providerClassKey()->text()));
-    const sim::Object* id = dictionary->find(std::u16string_view(sim::entryIDKey()->text()));
-    if (className != nullptr && className->kind() == sim::Kind::string) {
-        found = sim::servicesOfClass(static_cast<const sim::String*>(className)->utf8());
-    } else if (id != nullptr && id->kind() == sim::Kind::number) {
-        const auto wanted = static_cast<std::uint64_t>(static_cast<const sim::Number*>(id)->integer());
+    const Object* className = dictionary->find(std::u16string_view(providerClassKey()->text()));
+    const Object* id = dictionary->find(std::u16string_view(entryIDKey()->text()));
+    if (className != nullptr && className->kind() == Kind::string) {
+        found = servicesOfClass(static_cast<const String*>(className)->utf8());
+    } else if (id != nullptr && id->kind() == Kind::number) {
+        const auto wanted = static_cast<std::uint64_t>(static_cast<const Number*>(id)->integer());
         const auto entry = r.attachedByID.find(wanted);
         if (entry != r.attachedByID.end() && r.entries.at(entry->second).service) {
             found.push_back(entry->second);
@@ -517,48 +511,48 @@ kern_return_t IOServiceGetMatchingServices(mach_port_t /*mainPort*/, CFDictionar
     }
     dictionary->release();  // consumed, whatever happens
     if (existing == nullptr) {
-        return sim::kIOReturnBadArgument;
+        return kIOReturnBadArgument;
     }
     // I/O Kit documents a null iterator for a search that found nothing, so
     // the simulated machine gives one: a caller must not count on an empty
     // iterator.
-    *existing = found.empty() ? IO_OBJECT_NULL : sim::newIterator(std::move(found));
-    return KERN_SUCCESS;
+    *existing = found.empty() ? mac::IO_OBJECT_NULL : newIterator(std::move(found));
+    return mac::KERN_SUCCESS;
 }
 
-io_object_t IOIteratorNext(io_iterator_t iterator) {
-    sim::Registry& r = sim::registry();
+mac::io_object_t iteratorNext(mac::io_iterator_t iterator) {
+    Registry& r = registry();
     ++r.calls;
-    const sim::RegistryEntry* held = sim::heldEntry(iterator);
-    if (held == nullptr || !sim::isIterator(*held)) {
-        return IO_OBJECT_NULL;
+    const RegistryEntry* held = heldEntry(iterator);
+    if (held == nullptr || !isIterator(*held)) {
+        return mac::IO_OBJECT_NULL;
     }
-    std::deque<io_object_t>& left = r.iterators.at(iterator);
+    std::deque<mac::io_object_t>& left = r.iterators.at(iterator);
     while (!left.empty()) {
-        const io_object_t next = left.front();
+        const mac::io_object_t next = left.front();
         left.pop_front();
         // An entry that has left the registry since and that nobody holds is
         // gone; one still held is handed out, as the kernel's iterator keeps
         // what it collected.
         if (r.entries.count(next) != 0) {
-            return sim::handOut(next);
+            return handOut(next);
         }
     }
-    return IO_OBJECT_NULL;
+    return mac::IO_OBJECT_NULL;
 }
 
-kern_return_t IORegistryEntryGetChildIterator(io_registry_entry_t entry, const char* plane,
-                                              io_iterator_t* iterator) {
-    sim::Registry& r = sim::registry();
+mac::kern_return_t childIterator(mac::io_registry_entry_t entry, const char* plane,
+                                              mac::io_iterator_t* iterator) {
+    Registry& r = registry();
     ++r.calls;
-    const sim::RegistryEntry* parent = sim::heldEntry(entry);
-    if (parent == nullptr || sim::isIterator(*parent) || plane == nullptr || iterator == nullptr) {
-        return sim::kIOReturnBadArgument;
+    const RegistryEntry* parent = heldEntry(entry);
+    if (parent == nullptr || isIterator(*parent) || plane == nullptr || iterator == nullptr) {
+        return kIOReturnBadArgument;
     }
-    std::vector<std::pair<std::uint64_t, io_object_t>> children;
+    std::vector<std::pair<std::uint64_t, mac::io_object_t>> children;
     // Every entry of the simulated machine sits in the IOService plane only:
     // in any other it has no children.
-    if (std::strcmp(plane, sim::kServicePlane) == 0) {
+    if (std::strcmp(plane, kServicePlane) == 0) {
         for (const auto& [name, child] : r.entries) {
             if (child.attached && child.parent == entry) {
                 children.emplace_back(child.id, name);
@@ -566,24 +560,24 @@ kern_return_t IORegistryEntryGetChildIterator(io_registry_entry_t entry, const c
         }
     }
     std::sort(children.begin(), children.end());
-    std::deque<io_object_t> names;
+    std::deque<mac::io_object_t> names;
     for (const auto& [id, name] : children) {
         names.push_back(name);
     }
     // Unlike a search, asking for an entry's children always gives an
     // iterator, an empty one for a leaf.
-    *iterator = sim::newIterator(std::move(names));
-    return KERN_SUCCESS;
+    *iterator = newIterator(std::move(names));
+    return mac::KERN_SUCCESS;
 }
 
-kern_return_t IORegistryEntryGetRegistryEntryID(io_registry_entry_t entry, std::uint64_t* entryID) {
-    ++sim::registry().calls;
-    const sim::RegistryEntry* held = sim::heldEntry(entry);
-    if (held == nullptr || sim::isIterator(*held) || entryID == nullptr) {
-        return sim::kIOReturnBadArgument;
+mac::kern_return_t registryEntryID(mac::io_registry_entry_t entry, std::uint64_t* entryID) {
+    ++registry().calls;
+    const RegistryEntry* held = heldEntry(entry);
+    if (held == nullptr || isIterator(*held) || entryID == nullptr) {
+        return kIOReturnBadArgument;
     }
     *entryID = held->id;
-    return KERN_SUCCESS;
+    return mac::KERN_SUCCESS;
 }
 
-}  // namespace mac
+}  // namespace sim

@@ -1,4 +1,5 @@
 #include "platform/sim/control/string.h"
+#include "platform/sim/values/interned_string.h"
 
 #include <unicode/ustring.h>
 
@@ -37,20 +38,16 @@ std::string utf8Of(mac::NSStringRef handle) {
     return handle == nullptr ? std::string() : stringFrom(handle)->utf8();
 }
 
-}  // namespace sim
-
-namespace mac {
-
-NSStringRef constantString(const char* utf8) {
+String* internedString(const char* utf8) {
     // Interned, so the same text is the same object, as literals are.
-    static auto* table = new std::map<std::string, sim::String*, std::less<>>;
+    static auto* table = new std::map<std::string, String*, std::less<>>;
     auto found = table->find(std::string_view(utf8));
     if (found == table->end()) {
-        sim::String* string = sim::newString(utf8);
+        String* string = newString(utf8);
         string->makeImmortal();
         found = table->emplace(utf8, string).first;
     }
-    return sim::stringHandle(found->second);
+    return found->second;
 }
 
-}  // namespace mac
+}  // namespace sim

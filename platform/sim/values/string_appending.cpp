@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "agent/appkit_services.h"
+#include "platform/sim/appkit/appkit_calls.h"
 #include "platform/sim/control/string.h"
 
-namespace mac {
+namespace sim {
 
-NSStringRef stringByAppendingString(NSStringRef string, NSStringRef other) {
+mac::NSStringRef appendedString(mac::NSStringRef string, mac::NSStringRef other) {
     if (string == nullptr) {
         return nullptr;  // a message to nil answers nil
     }
@@ -18,14 +18,14 @@ NSStringRef stringByAppendingString(NSStringRef string, NSStringRef other) {
         std::abort();
     }
     // Sized once: `a + b` would copy `a` and then grow the copy.
-    const std::u16string& head = sim::stringFrom(string)->text();
-    const std::u16string& tail = sim::stringFrom(other)->text();
+    const std::u16string& head = stringFrom(string)->text();
+    const std::u16string& tail = stringFrom(other)->text();
     std::u16string text;
     text.reserve(head.size() + tail.size());
     text.append(head).append(tail);
-    auto* joined = new sim::String(std::move(text));
+    auto* joined = new String(std::move(text));
     joined->autorelease();
-    return sim::stringHandle(joined);
+    return stringHandle(joined);
 }
 
-}  // namespace mac
+}  // namespace sim

@@ -1,7 +1,6 @@
 #include "platform/sim/window_server/event_tap_port.h"
+#include "platform/sim/window_server/window_server_calls.h"
 
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/sim/control/appkit.h"
 #include "platform/sim/control/faults.h"
@@ -57,6 +56,8 @@ RunLoopHandle* mainRunLoopHandle() {
 
 }  // namespace
 
+Object* mainRunLoopObject() { return mainRunLoopHandle(); }
+
 const TapList& liveTaps() { return tapList(); }
 
 Tap::~Tap() {
@@ -109,75 +110,25 @@ TapSource::~TapSource() {
     tap_->releaseForPlatform();
 }
 
-}  // namespace sim
-
-namespace mac {
-
-CFMachPortRef CGEventTapCreate(CGEventTapLocation location, CGEventTapPlacement placement,
-                               CGEventTapOptions options, CGEventMask eventsOfInterest,
-                               CGEventTapCallBack callback, void* userInfo) {
-    if (sim::faultActive(sim::Fault::tapCreate) || callback == nullptr ||
-        location > sim::kAnnotatedSessionEventTap || placement > sim::kTailAppendEventTap ||
-        options > sim::kEventTapOptionListenOnly || sim::liveTaps().count == sim::kMaxTaps) {
+mac::CFMachPortRef createTap(mac::CGEventTapLocation location, mac::CGEventTapPlacement placement,
+                             mac::CGEventTapOptions options, mac::CGEventMask eventsOfInterest,
+                             mac::CGEventTapCallBack callback, void* userInfo) {
+    if (faultActive(Fault::tapCreate) || callback == nullptr ||
+        location > kAnnotatedSessionEventTap || placement > kTailAppendEventTap ||
+        options > kEventTapOptionListenOnly || liveTaps().count == kMaxTaps) {
         return nullptr;
     }
     // Where HID events enter the window server, a tap is only for a process
     // the user has trusted for Accessibility (or for root, which the agent
     // never is): anyone else gets null, nothing made, as from the real call.
-    if (location == mac::kCGHIDEventTap && !sim::trusted()) {
+    if (location == mac::kCGHIDEventTap && !trusted()) {
         return nullptr;
     }
-    auto* tap = new sim::Tap(location, options, eventsOfInterest, callback, userInfo);
+    auto* tap = new Tap(location, options, eventsOfInterest, callback, userInfo);
     // The port table's reference, until the tap is invalidated.
     tap->retainForPlatform();
-    sim::insertTap(tap, placement);
-    return sim::handle<CFMachPortRef>(tap);
+    insertTap(tap, placement);
+    return handle<mac::CFMachPortRef>(tap);
 }
 
-void CGEventTapEnable(CFMachPortRef tap, bool enable) {
-    // Like the other Quartz calls, a null tap is ignored.
-    if (tap != nullptr) {
-        sim::Tap* port = sim::tapFrom(tap);
-        if (!port->invalidated()) {
-            port->setEnabled(enable);
-        }
-    }
-}
-
-bool CGEventTapIsEnabled(CFMachPortRef tap) {
-    return tap != nullptr && sim::tapFrom(tap)->enabled();
-}
-
-CFRunLoopSourceRef CFMachPortCreateRunLoopSource(CFAllocatorRef /*allocator*/, CFMachPortRef port,
-                                                 CFIndex /*order*/) {
-    sim::Tap* tap = sim::tapFrom(port);
-    if (sim::faultActive(sim::Fault::runLoopSource) || tap->invalidated()) {
-        return nullptr;
-    }
-    // A port has one source; asking again hands out another reference to it.
-    if (sim::TapSource* existing = tap->source()) {
-        existing->retain();
-        return sim::handle<CFRunLoopSourceRef>(existing);
-    }
-    return sim::handle<CFRunLoopSourceRef>(new sim::TapSource(tap));
-}
-
-CFRunLoopRef CFRunLoopGetMain() { return sim::handle<CFRunLoopRef>(sim::mainRunLoopHandle()); }
-
-void CFRunLoopAddSource(CFRunLoopRef runLoop, CFRunLoopSourceRef source, CFRunLoopMode mode) {
-    if (sim::objectFrom(runLoop) != sim::mainRunLoopHandle()) {
-        std::fprintf(stderr, "halvorin-sim: CFRunLoopAddSource on a run loop other than the main one\n");
-        std::abort();
-    }
-    auto* tapSource = sim::as<sim::TapSource>(source, sim::Kind::runLoopSource);
-    const sim::ModeSet modes = sim::modeSetFromName(mode);
-    // The source of an invalidated port is not scheduled again.
-    if (tapSource->tap() == nullptr || tapSource->tap()->invalidated()) {
-        return;
-    }
-    sim::RunLoop::main().addSource(tapSource, modes);
-}
-
-void CFMachPortInvalidate(CFMachPortRef port) { sim::tapFrom(port)->invalidate(); }
-
-}  // namespace mac
+}  // namespace sim

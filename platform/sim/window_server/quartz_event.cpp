@@ -2,6 +2,7 @@
 
 #include "platform/sim/control/faults.h"
 #include "platform/sim/control/window_server.h"
+#include "platform/sim/window_server/window_server_calls.h"
 
 namespace sim {
 
@@ -39,67 +40,26 @@ std::int64_t newMouseEventButton(mac::CGEventType type, mac::CGMouseButton butto
 }
 }  // namespace
 
-}  // namespace sim
-
-// Every Quartz call ignores a null event, as the platform's do: an operation
-// on an event that failed to be made has no effect.
-namespace mac {
-
-CGEventType CGEventGetType(CGEventRef event) {
-    return event == nullptr ? 0 : sim::eventFrom(event)->state().type;
-}
-
-void CGEventSetType(CGEventRef event, CGEventType type) {
-    if (event != nullptr) {
-        sim::eventFrom(event)->state().type = type;
-    }
-}
-
-std::int64_t CGEventGetIntegerValueField(CGEventRef event, CGEventField field) {
-    return event == nullptr ? 0 : sim::eventFrom(event)->field(field);
-}
-
-void CGEventSetIntegerValueField(CGEventRef event, CGEventField field, std::int64_t value) {
-    if (event != nullptr) {
-        sim::eventFrom(event)->setField(field, value);
-    }
-}
-
-CGEventRef CGEventCreate(CGEventSourceRef /*source*/) {
-    if (sim::faultActive(sim::Fault::currentEvent)) {
+Event* newCurrentEvent() {
+    if (faultActive(Fault::currentEvent)) {
         return nullptr;
     }
-    sim::Event* event = sim::newAgentEvent();
-    event->state().location = sim::cursorPosition();
-    event->state().flags = sim::cursorFlags();
-    return sim::eventHandle(event);
+    Event* event = newAgentEvent();
+    event->state().location = cursorPosition();
+    event->state().flags = cursorFlags();
+    return event;
 }
 
-CGPoint CGEventGetLocation(CGEventRef event) {
-    return event == nullptr ? CGPointZero : sim::eventFrom(event)->state().location;
-}
-
-CGEventFlags CGEventGetFlags(CGEventRef event) {
-    return event == nullptr ? 0 : sim::eventFrom(event)->state().flags;
-}
-
-void CGEventSetFlags(CGEventRef event, CGEventFlags flags) {
-    if (event != nullptr) {
-        sim::eventFrom(event)->state().flags = flags;
-    }
-}
-
-CGEventRef CGEventCreateMouseEvent(CGEventSourceRef /*source*/, CGEventType mouseType,
-                                   CGPoint mouseCursorPosition, CGMouseButton mouseButton) {
-    if (sim::faultActive(sim::Fault::mouseEvent)) {
+Event* newMouseEvent(mac::CGEventType type, mac::CGPoint position, mac::CGMouseButton button) {
+    if (faultActive(Fault::mouseEvent)) {
         return nullptr;
     }
     // No modifier flags: a new mouse event carries none until they are set.
-    sim::Event* event = sim::newAgentEvent();
-    event->state().type = mouseType;
-    event->state().location = mouseCursorPosition;
-    event->setField(kCGMouseEventButtonNumber, sim::newMouseEventButton(mouseType, mouseButton));
-    return sim::eventHandle(event);
+    Event* event = newAgentEvent();
+    event->state().type = type;
+    event->state().location = position;
+    event->setField(mac::kCGMouseEventButtonNumber, newMouseEventButton(type, button));
+    return event;
 }
 
-}  // namespace mac
+}  // namespace sim

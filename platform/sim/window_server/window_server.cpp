@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/sim/window_server/event_tap_port.h"
+#include "platform/sim/window_server/window_server_calls.h"
 #include "platform/sim/control/journal.h"
 #include "platform/sim/machine/machine_state.h"
 #include "platform/sim/control/quartz_event.h"
@@ -188,17 +189,10 @@ std::size_t totalCallbackCalls() { return processState().tapCallbacks; }
 
 std::size_t tapsReleasedWithoutInvalidation() { return machineState().tapsReleasedValid; }
 
-}  // namespace sim
-
-namespace mac {
-
-void CGEventPost(CGEventTapLocation tap, CGEventRef event) {
-    if (event == nullptr || tap > sim::kAnnotatedSessionEventTap) {
-        return;
-    }
+void postEvent(mac::CGEventTapLocation location, const Event& event) {
     // The stream gets a copy: what taps do to it does not reach the poster's
     // event, which stays the poster's to release.
-    sim::enterStream(new sim::Event(sim::eventFrom(event)->state()), tap, true);
+    enterStream(new Event(event.state()), location, true);
 }
 
-}  // namespace mac
+}  // namespace sim

@@ -44,30 +44,30 @@ protected:
 
 TEST_F(AtomicFile, LeavesNothingButTheFileAndTakesOverWhatAKilledWriteLeft) {
     std::string error;
-    ASSERT_TRUE(host::replaceFileAtomically(file, "one", error)) << error;
+    ASSERT_TRUE(sim::disk::replaceFileAtomically(file, "one", error)) << error;
     EXPECT_EQ(names(), std::vector<std::string>{"file"});
     // A write killed half-way leaves its temporary file, always the same one.
-    const std::string temporary = host::temporaryFileFor(file);
+    const std::string temporary = sim::disk::temporaryFileFor(file);
     EXPECT_EQ(temporary, folder + "/.file.halvorin-sim-write");
     std::ofstream(temporary, std::ios::binary) << "half of a longer text that was being wr";
-    ASSERT_TRUE(host::replaceFileAtomically(file, "two", error)) << error;
+    ASSERT_TRUE(sim::disk::replaceFileAtomically(file, "two", error)) << error;
     EXPECT_EQ(read(file), "two");
     EXPECT_EQ(names(), std::vector<std::string>{"file"});
 }
 
 TEST_F(AtomicFile, ASecondWriterAtTheSameMomentFailsAndChangesNothing) {
     std::string error;
-    ASSERT_TRUE(host::replaceFileAtomically(file, "first", error)) << error;
+    ASSERT_TRUE(sim::disk::replaceFileAtomically(file, "first", error)) << error;
     // Another program holds the temporary file, in the middle of its write.
-    const int other = ::open(host::temporaryFileFor(file).c_str(), O_WRONLY | O_CREAT, 0600);
+    const int other = ::open(sim::disk::temporaryFileFor(file).c_str(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
-    EXPECT_FALSE(host::replaceFileAtomically(file, "second", error, ".old"));
+    EXPECT_FALSE(sim::disk::replaceFileAtomically(file, "second", error, ".old"));
     EXPECT_EQ(error, "another program is writing it at the same moment");
     EXPECT_EQ(read(file), "first");
     EXPECT_FALSE(fs::exists(file + ".old"));
     ::close(other);
-    ASSERT_TRUE(host::replaceFileAtomically(file, "second", error)) << error;
+    ASSERT_TRUE(sim::disk::replaceFileAtomically(file, "second", error)) << error;
     EXPECT_EQ(read(file), "second");
 }
 
@@ -75,10 +75,10 @@ TEST_F(AtomicFile, ASecondWriterAtTheSameMomentFailsAndChangesNothing) {
 // over, its own replaces the file whole.
 TEST_F(AtomicFile, ASecondWriterThatWaitsWritesOnceTheFirstIsDone) {
     std::string error;
-    ASSERT_TRUE(host::replaceFileAtomically(file, "first", error)) << error;
+    ASSERT_TRUE(sim::disk::replaceFileAtomically(file, "first", error)) << error;
     // Another program in the middle of its write: it holds the temporary
     // file, then renames it over the target, as a writer does.
-    const std::string temporary = host::temporaryFileFor(file);
+    const std::string temporary = sim::disk::temporaryFileFor(file);
     const int other = ::open(temporary.c_str(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
@@ -87,7 +87,7 @@ TEST_F(AtomicFile, ASecondWriterThatWaitsWritesOnceTheFirstIsDone) {
     bool written = false;
     std::string waitedError;
     std::thread waiter([&] {
-        written = host::replaceFileAtomically(file, "second", waitedError, {}, nullptr, host::OtherWriter::wait);
+        written = sim::disk::replaceFileAtomically(file, "second", waitedError, {}, nullptr, sim::disk::OtherWriter::wait);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(::rename(temporary.c_str(), file.c_str()), 0);
@@ -102,7 +102,7 @@ TEST_F(AtomicFile, ASecondWriterThatWaitsWritesOnceTheFirstIsDone) {
 // over is in the way: the write fails saying what is there, and leaves it
 // and the target as they were.
 TEST_F(AtomicFile, WhatIsNoFileAtTheTemporaryNameFailsTheWriteAndKeepsNothingAside) {
-    const std::string temporary = host::temporaryFileFor(file);
+    const std::string temporary = sim::disk::temporaryFileFor(file);
     const std::string elsewhere = folder + "/elsewhere";
     const struct {
         const char* kind;
@@ -117,11 +117,11 @@ TEST_F(AtomicFile, WhatIsNoFileAtTheTemporaryNameFailsTheWriteAndKeepsNothingAsi
          [](const std::string& at, const std::string& to) { return ::link(to.c_str(), at.c_str()); }},
     };
     std::string error;
-    ASSERT_TRUE(host::replaceFileAtomically(file, "old", error)) << error;
+    ASSERT_TRUE(sim::disk::replaceFileAtomically(file, "old", error)) << error;
     for (const auto& obstacle : obstacles) {
         std::ofstream(elsewhere, std::ios::binary) << "someone's";
         ASSERT_EQ(obstacle.make(temporary, elsewhere), 0) << obstacle.kind;
-        EXPECT_FALSE(host::replaceFileAtomically(file, "new", error, ".damaged"));
+        EXPECT_FALSE(sim::disk::replaceFileAtomically(file, "new", error, ".damaged"));
         EXPECT_EQ(error, temporary + ", where the write makes its temporary file, is in the way: it is " +
                              obstacle.kind);
         EXPECT_EQ(read(file), "old");
@@ -136,10 +136,10 @@ TEST_F(AtomicFile, FollowsAChainOfLinksToATargetThatNeedNotExist) {
     ASSERT_EQ(::symlink("sub/target", (folder + "/second").c_str()), 0);
     std::string target;
     std::string error;
-    ASSERT_TRUE(host::linkTarget(folder + "/first", target, error)) << error;
+    ASSERT_TRUE(sim::disk::linkTarget(folder + "/first", target, error)) << error;
     EXPECT_EQ(target, folder + "/sub/target");
     ASSERT_EQ(::symlink("loop", (folder + "/loop").c_str()), 0);
-    EXPECT_FALSE(host::linkTarget(folder + "/loop", target, error));
+    EXPECT_FALSE(sim::disk::linkTarget(folder + "/loop", target, error));
     EXPECT_EQ(error, "Too many levels of symbolic links");
 }
 

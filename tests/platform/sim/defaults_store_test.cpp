@@ -228,11 +228,11 @@ TEST_F(DefaultsStore, AFileTheNextRunWouldRefuseIsNeverWritten) {
     sim::setDefault("a", true);
     const std::string header = "# halvorin-sim user defaults 1\n";
     // The header, "a=true\n", and the long key's line, KEY and "=false\n".
-    const std::string longest(host::kMaximumDefaultsFileSize - header.size() - 7 - 7, 'k');
+    const std::string longest(sim::disk::kMaximumDefaultsFileSize - header.size() - 7 - 7, 'k');
     sim::setDefault(longest, false);
     ASSERT_FALSE(sim::takeDefaultsWriteFailure());
     const std::string whole = read(path);
-    EXPECT_EQ(whole.size(), host::kMaximumDefaultsFileSize);
+    EXPECT_EQ(whole.size(), sim::disk::kMaximumDefaultsFileSize);
     EXPECT_FALSE(sim::useDefaultsFile(path).refused);
 
     const std::map<std::string, bool> before = sim::defaultsSnapshot();
@@ -240,7 +240,7 @@ TEST_F(DefaultsStore, AFileTheNextRunWouldRefuseIsNeverWritten) {
         sim::setDefault(key, true);
         EXPECT_EQ(sim::takeDefaultsWriteFailure(),
                   "cannot write " + path + ": the file would be larger than 1 MiB (" +
-                      std::to_string(host::kMaximumDefaultsFileSize + key.size() + 6) +
+                      std::to_string(sim::disk::kMaximumDefaultsFileSize + key.size() + 6) +
                       " bytes), which no run reads back");
         EXPECT_EQ(sim::defaultsSnapshot(), before);
         EXPECT_EQ(read(path), whole);
