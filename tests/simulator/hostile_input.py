@@ -16,12 +16,12 @@ usage: hostile_input.py HALVORIN_SIM WORKDIR
 import hashlib
 import os
 import re
-import shutil
 import stat
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from script_arguments import simulator_and_workdir  # noqa: E402
 from unprivileged import unprivileged  # noqa: E402
 
 CAD = ('device cad Manufacturer="3Dconnexion" Product="CadMouse" Transport="USB" '
@@ -202,15 +202,10 @@ ROWS = [
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+    arguments = simulator_and_workdir(__doc__)
+    if arguments is None:
         return 2
-    simulator, workdir = sys.argv[1], sys.argv[2]
-    shutil.rmtree(workdir, ignore_errors=True)
-    os.makedirs(workdir)
-    # The rows that drop privileges read and write here as someone else
-    # would: the folders must let them in.
-    os.chmod(workdir, 0o755)
+    simulator, workdir = arguments
     prefix = unprivileged()
     failures, skipped = [], []
     for number, row in enumerate(ROWS, 1):

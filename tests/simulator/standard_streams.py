@@ -18,10 +18,12 @@ says so; a closed standard error loses only the messages.
 usage: standard_streams.py HALVORIN_SIM WORKDIR
 """
 import os
-import shutil
 import signal
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from script_arguments import simulator_and_workdir  # noqa: E402
 
 SCENARIO = "trust on\nlaunch\nshow tap\n"
 EXPECTED = "trust on\nlaunch\n  log: mapping: CadMouse remapping active\nshow tap\n  tap: enabled\n"
@@ -62,12 +64,10 @@ def run(command, out, stdin=b"", close=(), sigpipe=signal.SIG_DFL, timeout=20):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+    arguments = simulator_and_workdir(__doc__)
+    if arguments is None:
         return 2
-    simulator, workdir = sys.argv[1], sys.argv[2]
-    shutil.rmtree(workdir, ignore_errors=True)
-    os.makedirs(workdir)
+    simulator, workdir = arguments
     passing = os.path.join(workdir, "passing.scn")
     with open(passing, "w") as f:
         f.write(EXPECTED)

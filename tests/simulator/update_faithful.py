@@ -26,6 +26,9 @@ import struct
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from script_arguments import simulator_and_workdir  # noqa: E402
+
 STALE = "launch\nshow tap\n"
 # An access control list as Linux keeps it (the system.posix_acl_access
 # attribute, version 2): the owner rw, user 1234 r, the group r, mask r,
@@ -178,13 +181,10 @@ class Checks:
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+    arguments = simulator_and_workdir(__doc__)
+    if arguments is None:
         return 2
-    simulator, workdir = sys.argv[1], sys.argv[2]
-    shutil.rmtree(workdir, ignore_errors=True)
-    os.makedirs(workdir)
-    os.chmod(workdir, 0o755)
+    simulator, workdir = arguments
     checks = Checks(simulator, workdir)
     checks.keeps_what_the_file_had()
     checks.refuses_what_a_new_file_would_not_be()
