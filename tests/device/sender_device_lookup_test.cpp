@@ -13,13 +13,7 @@ namespace {
 class SenderDeviceLookupTest : public MachineTest {
 protected:
     static std::uint64_t plug(int depth, sim::PropertyList properties = cadMouse()) {
-        sim::DeviceSetup setup;
-        setup.depth = depth;
-        setup.properties = std::move(properties);
-        std::string error;
-        const std::uint64_t sender = sim::plugDevice(setup, &error);
-        EXPECT_NE(sender, 0u) << error;
-        return sender;
+        return plugTestDevice(std::move(properties), depth);
     }
 
     // The product named by a copied dictionary, which the caller gives up.

@@ -28,13 +28,7 @@ using report::makeFieldReport;
 class FieldReportTest : public MachineTest {
 protected:
     static std::uint64_t plug(sim::PropertyList properties, int depth = 2) {
-        sim::DeviceSetup setup;
-        setup.depth = depth;
-        setup.properties = std::move(properties);
-        std::string error;
-        const std::uint64_t sender = sim::plugDevice(setup, &error);
-        EXPECT_NE(sender, 0u) << error;
-        return sender;
+        return plugTestDevice(std::move(properties), depth);
     }
     static std::uint64_t enter(std::vector<std::string> classes, std::uint64_t parent, sim::PropertyList properties = {}) {
         std::string error;
