@@ -28,6 +28,7 @@
 #include "simulator/scenario/reader.h"
 #include "simulator/scenario/text_escape.h"
 #include "simulator/scenario_runner.h"
+#include "simulator/transcript_sink.h"
 #include "tests/model/agent_model.h"
 #include "tests/model/step_generator.h"
 
@@ -396,8 +397,8 @@ TEST(ReportBesideTheAgent, LeavesNothingBehindAndChangesNothing) {
         void add(std::string line) override { lines.push_back(std::move(line)); }
         std::vector<std::string> lines;
     };
+    simulator::DiscardingSink ignored;
     for (const auto& command : std::get<simulator::scenario::Scenario>(read).commands) {
-        Lines ignored;
         ASSERT_FALSE(runner.run(command, ignored));
     }
     // The button is held down by the CadMouse while the report runs.
@@ -433,9 +434,7 @@ TEST(ListeningBesideTheAgent, HearsAConvertedPressAsAMiddleButton) {
     ASSERT_TRUE(std::holds_alternative<simulator::scenario::Scenario>(read));
     simulator::machine::SimulatedMachine machine(simulator::TimeMode::virtualTime);
     simulator::ScenarioRunner runner(machine, "listening");
-    struct Ignored final : simulator::TranscriptSink {
-        void add(std::string) override {}
-    } ignored;
+    simulator::DiscardingSink ignored;
     for (const auto& command : std::get<simulator::scenario::Scenario>(read).commands) {
         ASSERT_FALSE(runner.run(command, ignored));
     }
