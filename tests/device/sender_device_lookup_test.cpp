@@ -5,6 +5,7 @@
 #include "device/cadmouse_classifier.h"
 #include "platform/sim/control/faults.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/plug_test_device.h"
 #include "tests/support/test_devices.h"
 
 namespace halvorin::testing {

@@ -17,6 +17,7 @@
 #include "platform/sim/control/io_registry.h"
 #include "platform/sim/control/property_values.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/plug_test_device.h"
 #include "tests/support/test_devices.h"
 
 namespace halvorin::testing {

@@ -1,9 +1,5 @@
 #include "tests/support/test_devices.h"
 
-#include <gtest/gtest.h>
-
-#include "platform/sim/control/io_registry.h"
-
 namespace halvorin::testing {
 
 namespace {
@@ -44,15 +40,5 @@ sim::PropertyList otherMakersMouse() {
 sim::PropertyList lookalike() { return cadMouse("CadMouseX"); }
 
 sim::PropertyList spaceMouse() { return hidDevice("3Dconnexion", "SpaceMouse Wireless", "USB", kDesktopPage, 8); }
-
-std::uint64_t plugTestDevice(sim::PropertyList properties, int depth) {
-    sim::DeviceSetup setup;
-    setup.depth = depth;
-    setup.properties = std::move(properties);
-    std::string error;
-    const std::uint64_t sender = sim::plugDevice(setup, &error);
-    EXPECT_NE(sender, 0u) << error;
-    return sender;
-}
 
 }  // namespace halvorin::testing

@@ -4,7 +4,6 @@
 // not CadMice, the look-alikes among them.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "platform/sim/control/property_values.h"
@@ -23,10 +22,5 @@ sim::PropertyList trackpad();          // Apple's Magic Trackpad
 sim::PropertyList otherMakersMouse();  // a Logitech mouse
 sim::PropertyList lookalike();         // 3Dconnexion, a product whose name only begins with CadMouse
 sim::PropertyList spaceMouse();        // 3Dconnexion, but not a mouse (usage 8)
-
-// Plugs in a device with these properties, its event sender `depth` levels
-// below its HID device, and gives its sender ID; a machine that refuses it
-// fails the test with the machine's reason (and 0 comes back).
-std::uint64_t plugTestDevice(sim::PropertyList properties, int depth = 2);
 
 }  // namespace halvorin::testing
