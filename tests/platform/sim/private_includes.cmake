@@ -1,10 +1,15 @@
-# Nothing outside platform/sim/ includes the simulated platform's own files:
-# the tests, the simulator and the benchmarks reach it through the seam's
-# headers and platform/sim/control/ alone, so the model behind them can be
-# rearranged without touching its users.
+# Two rules of the include graph, held by one walk over the tree:
+# - the core (engine/, device/, agent/, report/, appicon/) includes nothing of
+#   either platform layer, platform/sim/ or platform/macos/, not even
+#   platform/sim/control/: it reaches the platform only through the seam's
+#   headers, so the build can link it against either layer;
+# - nothing else outside platform/sim/ includes the simulated platform's own
+#   files: the tests, the simulator and the benchmarks reach it through the
+#   seam's headers and platform/sim/control/ alone, so the model behind them
+#   can be rearranged without touching its users.
 #   cmake -DROOT=SOURCE_TREE -P private_includes.cmake
-# Lists every include of another file of platform/sim/ as FILE:LINE: LINE and
-# fails when there is one. The build folders and platform/sim/ itself are not
+# Lists every include that breaks one of them as FILE:LINE: LINE and fails
+# when there is one. The build folders and platform/sim/ itself are not
 # looked at.
 if(NOT IS_DIRECTORY "${ROOT}")
     message(FATAL_ERROR "private_includes.cmake: ROOT is not a folder: '${ROOT}'")
@@ -12,7 +17,9 @@ endif()
 file(GLOB_RECURSE sources LIST_DIRECTORIES false
      "${ROOT}/*.h" "${ROOT}/*.hpp" "${ROOT}/*.c" "${ROOT}/*.cc" "${ROOT}/*.cpp" "${ROOT}/*.m" "${ROOT}/*.mm"
      "${ROOT}/*.in")
-set(include_line "^[ \t]*#[ \t]*(include|import)[ \t]*[<\"][^\">]*platform/sim/")
+set(include_line "^[ \t]*#[ \t]*(include|import)[ \t]*[<\"][^\">]*platform/(sim|macos)/")
+set(core_folders "^(engine|device|agent|report|appicon)/")
+set(found_in_core "")
 set(found "")
 set(looked 0)
 foreach(source IN LISTS sources)
@@ -25,10 +32,16 @@ foreach(source IN LISTS sources)
     if(NOT lines)
         continue()
     endif()
+    set(in_core FALSE)
+    if(relative MATCHES "${core_folders}")
+        set(in_core TRUE)
+    endif()
     file(READ "${source}" content)
     foreach(line IN LISTS lines)
-        if(line MATCHES "platform/sim/control/[^/]*[\">]")
-            continue()
+        if(NOT in_core)
+            if(NOT line MATCHES "platform/sim/" OR line MATCHES "platform/sim/control/[^/]*[\">]")
+                continue()
+            endif()
         endif()
         # The line's number: the line breaks before its first occurrence.
         string(FIND "${content}" "${line}" at)
@@ -36,14 +49,27 @@ foreach(source IN LISTS sources)
         string(REGEX MATCHALL "\n" breaks "${before}")
         list(LENGTH breaks number)
         math(EXPR number "${number} + 1")
-        string(APPEND found "  ${relative}:${number}: ${line}\n")
+        if(in_core)
+            string(APPEND found_in_core "  ${relative}:${number}: ${line}\n")
+        else()
+            string(APPEND found "  ${relative}:${number}: ${line}\n")
+        endif()
     endforeach()
 endforeach()
 if(looked EQUAL 0)
     message(FATAL_ERROR "private_includes.cmake: no sources under ${ROOT}")
 endif()
-if(found)
-    message(FATAL_ERROR "These files include the simulated platform's own files; include the seam's "
-                        "headers or platform/sim/control/ instead:\n${found}")
+set(complaint "")
+if(found_in_core)
+    string(APPEND complaint "These files of the core include a platform layer; include the seam's "
+                            "headers instead:\n${found_in_core}")
 endif()
-message(STATUS "private_includes: ${looked} files outside platform/sim/ include nothing of it but control/")
+if(found)
+    string(APPEND complaint "These files include the simulated platform's own files; include the seam's "
+                            "headers or platform/sim/control/ instead:\n${found}")
+endif()
+if(complaint)
+    message(FATAL_ERROR "${complaint}")
+endif()
+message(STATUS "private_includes: ${looked} files outside platform/sim/ checked: the core includes no "
+               "platform layer, the rest nothing of platform/sim/ but control/")
