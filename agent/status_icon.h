@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "agent/appkit_services.h"
+#include "agent/drawing.h"
 
 namespace halvorin {
 

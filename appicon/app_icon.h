@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "agent/appkit_services.h"
+#include "agent/drawing.h"
 #include "platform/bitmap.h"
 
 namespace appicon {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "agent/appkit_services.h"
+#include "agent/drawing.h"
 
 namespace bitmap {
 

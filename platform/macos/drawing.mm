@@ -1,7 +1,7 @@
 // Images and drawing over the real AppKit: system symbol images, an image
 // drawn on demand by a C++ handler, and the drawing primitives the status
 // icon uses, all into the current graphics context.
-#include "agent/appkit_services.h"
+#include "agent/drawing.h"
 
 // After the seam header, so that no framework macro reaches its names.
 #import <AppKit/AppKit.h>

@@ -2,7 +2,7 @@
 // model in drawing/, which renders with Cairo.
 #include <utility>
 
-#include "agent/appkit_services.h"
+#include "agent/drawing.h"
 #include "platform/sim/drawing/drawing_calls.h"
 
 namespace mac {

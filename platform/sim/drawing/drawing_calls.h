@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agent/appkit_services.h"
+#include "agent/drawing.h"
 
 // The drawing model's side of each AppKit drawing call, with the call's own
 // arguments and results. A message to a null object does nothing, as a

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/appkit_services.h"
+#include "agent/drawing.h"
 #include "platform/sim/control/drawing.h"
 #include "platform/sim/control/object.h"
 

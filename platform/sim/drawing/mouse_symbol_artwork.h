@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "agent/appkit_services.h"
+#include "agent/drawing.h"
 
 namespace sim {
 

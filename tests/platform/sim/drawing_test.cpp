@@ -3,7 +3,7 @@
 // symbol images.
 #include <functional>
 
-#include "agent/appkit_services.h"
+#include "agent/drawing.h"
 #include "platform/sim/control/drawing.h"
 #include "platform/sim/control/faults.h"
 #include "tests/support/machine_fixture.h"
