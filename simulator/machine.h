@@ -1,8 +1,11 @@
 // The boundary between the front end and the simulated machine: the agent
 // running on the simulated platform. The front end reads scenarios, keeps
-// device names, checks what it can know by itself and formats and compares
-// transcripts; a Machine carries out commands and reports what the outside
-// world observes.
+// device names, checks what it can know by itself, and prints, compares or
+// rewrites the transcript; a Machine carries out commands and writes the
+// transcript's lines, one for each thing the outside world observes. The
+// machine side formats every line: simulator/machine/transcript_format.h
+// says what each looks like (docs/simulator.md, "The transcript", is the
+// reference).
 #pragma once
 
 #include <chrono>
@@ -28,11 +31,10 @@ public:
     // commands that need an agent come only while one runs, `launch` only
     // while none does (the front end's ScenarioRunner is the one place that
     // checks). Every line observed meanwhile goes to `transcript`, in the
-    // order it happened, formatted with transcript_format.h. If the command
-    // cannot be carried out in the machine's present state (a menu row it
-    // does not have, a wait past the end of its clock, ...) it does nothing
-    // and returns the reason, which the front end reports at the command's
-    // line; otherwise nullopt.
+    // order it happened. If the command cannot be carried out in the
+    // machine's present state (a menu row it does not have, a wait past the
+    // end of its clock, ...) it does nothing and returns the reason, which
+    // the front end reports at the command's line; otherwise nullopt.
     //
     // On virtual time a `Wait` lets that much time pass, all of it, whatever
     // happens meanwhile; the front end hands a long wait over in slices when

@@ -1,5 +1,6 @@
 // Where the lines of a transcript go as they are observed: the command
-// loop's sinks.
+// loop's sinks. The lines come whole from the machine
+// (simulator/machine/transcript_format.h); a sink only keeps or writes them.
 #pragma once
 
 #include <ostream>

@@ -1,5 +1,5 @@
 // Core Foundation's and the Objective-C runtime's calls, thin over the object
-// model and its ledger in machine/ and the strings in values/.
+// model and its ledger in runtime/ and the strings in values/.
 #include "platform/core_foundation.h"
 
 #include <cstdio>

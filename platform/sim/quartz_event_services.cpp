@@ -1,6 +1,6 @@
 // Quartz Event Services' calls and the run-loop calls that serve an event
 // tap, thin over the window server model in window_server/ and the run loop
-// in machine/.
+// in runtime/.
 #include "engine/quartz_event_services.h"
 
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "platform/sim/control/quartz_event.h"
 #include "platform/sim/control/run_loop.h"
 #include "platform/sim/control/string.h"
-#include "platform/sim/machine/run_loop_calls.h"
+#include "platform/sim/runtime/run_loop_calls.h"
 #include "platform/sim/window_server/event_tap_port.h"
 #include "platform/sim/window_server/window_server_calls.h"
 

@@ -1,5 +1,5 @@
 // What halvorin-report asks of the system about the Mac, thin over the
-// machine's singletons and defaults in machine/: a fixed system version and
+// machine's singletons and defaults in runtime/: a fixed system version and
 // architecture, the agent as the one application that may be running, and
 // the preferences.
 #include "report/system_information.h"
@@ -8,7 +8,7 @@
 
 #include "platform/sim/control/property_values.h"
 #include "platform/sim/control/string.h"
-#include "platform/sim/machine/system_objects.h"
+#include "platform/sim/runtime/system_objects.h"
 
 namespace mac {
 

@@ -2,7 +2,7 @@
 // which puts the main run loop in its event-tracking mode, and choosing a row.
 #include "platform/sim/appkit/appkit_objects.h"
 #include "platform/sim/appkit/appkit_calls.h"
-#include "platform/sim/machine/machine_state.h"
+#include "platform/sim/runtime/machine_state.h"
 #include "platform/sim/control/run_loop.h"
 #include "platform/sim/control/string.h"
 

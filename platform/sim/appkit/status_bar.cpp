@@ -4,7 +4,7 @@
 
 #include "platform/sim/appkit/appkit_objects.h"
 #include "platform/sim/appkit/appkit_calls.h"
-#include "platform/sim/machine/machine_state.h"
+#include "platform/sim/runtime/machine_state.h"
 #include "platform/sim/control/string.h"
 
 namespace sim {

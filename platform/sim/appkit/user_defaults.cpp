@@ -23,7 +23,7 @@
 #include "platform/sim/control/defaults_file.h"
 #include "platform/sim/appkit/appkit_objects.h"
 #include "platform/sim/control/journal.h"
-#include "platform/sim/machine/machine_state.h"
+#include "platform/sim/runtime/machine_state.h"
 #include "platform/sim/control/property_values.h"
 #include "platform/sim/control/string.h"
 #include "platform/sim/control/user_defaults_domains.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/sim/machine/machine_state.h"
+#include "platform/sim/runtime/machine_state.h"
 
 namespace sim {
 

@@ -9,7 +9,7 @@
 
 #include "platform/sim/control/journal.h"
 #include "platform/sim/control/log.h"
-#include "platform/sim/machine/machine_state.h"
+#include "platform/sim/runtime/machine_state.h"
 #include "platform/sim/control/object.h"
 
 namespace sim {

@@ -10,7 +10,7 @@
 
 #include "platform/sim/control/faults.h"
 #include "platform/sim/registry/registry_calls.h"
-#include "platform/sim/machine/machine_state.h"
+#include "platform/sim/runtime/machine_state.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 
 #include "platform/sim/control/appkit.h"
 #include "platform/sim/control/faults.h"
-#include "platform/sim/machine/machine_state.h"
+#include "platform/sim/runtime/machine_state.h"
 #include "platform/sim/control/run_loop.h"
 
 namespace sim {

@@ -6,7 +6,7 @@
 #include "platform/sim/window_server/event_tap_port.h"
 #include "platform/sim/window_server/window_server_calls.h"
 #include "platform/sim/control/journal.h"
-#include "platform/sim/machine/machine_state.h"
+#include "platform/sim/runtime/machine_state.h"
 #include "platform/sim/control/quartz_event.h"
 #include "platform/sim/control/run_loop.h"
 

@@ -1,13 +1,13 @@
 // The simulated Mac as halvorin-report asks after it: the system's
 // singletons, the agent as the one application that may be running, and the
 // preferences the user defaults keep.
-#include "platform/sim/machine/system_objects.h"
+#include "platform/sim/runtime/system_objects.h"
 
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "platform/sim/machine/machine_state.h"
+#include "platform/sim/runtime/machine_state.h"
 #include "platform/sim/control/property_values.h"
 #include "platform/sim/control/string.h"
 #include "platform/sim/control/user_defaults_domains.h"

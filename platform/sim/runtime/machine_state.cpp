@@ -1,4 +1,4 @@
-#include "platform/sim/machine/machine_state.h"
+#include "platform/sim/runtime/machine_state.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 #include "platform/sim/control/lifetime.h"
 
 #include "platform/sim/control/io_registry.h"
-#include "platform/sim/machine/machine_state.h"
+#include "platform/sim/runtime/machine_state.h"
 #include "platform/sim/control/object.h"
 
 namespace sim {

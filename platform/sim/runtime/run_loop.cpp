@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "engine/quartz_event_services.h"
-#include "platform/sim/machine/machine_state.h"
+#include "platform/sim/runtime/machine_state.h"
 #include "platform/sim/control/string.h"
-#include "platform/sim/machine/run_loop_calls.h"
+#include "platform/sim/runtime/run_loop_calls.h"
 
 namespace sim {
 
