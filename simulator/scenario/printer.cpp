@@ -16,6 +16,7 @@ namespace {
 // an exponent: the reader takes digits and a point, never 1e+21. The
 // thresholds lie past every double's exponent, so double-conversion never
 // switches to exponent notation.
+// Transcripts print doubles apart, exponent allowed: platform/sim/values/shortest_decimal.cpp.
 std::string plainDecimal(double value) {
     using Converter = double_conversion::DoubleToStringConverter;
     static const Converter converter(Converter::NO_FLAGS, "inf", "nan", 'e', -400, 400, 0, 0);

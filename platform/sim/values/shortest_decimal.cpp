@@ -8,6 +8,7 @@
 
 namespace sim {
 
+// What a scenario reads back prints apart, never with an exponent: simulator/scenario/printer.cpp.
 std::string shortestDecimal(double value) {
     if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
