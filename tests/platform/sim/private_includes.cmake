@@ -1,8 +1,9 @@
 # Two rules of the include graph, held by one walk over the tree:
-# - the core (engine/, device/, agent/, report/, appicon/) includes nothing of
-#   either platform layer, platform/sim/ or platform/macos/, not even
-#   platform/sim/control/: it reaches the platform only through the seam's
-#   headers, so the build can link it against either layer;
+# - the core and the programs built on it (engine/, device/, agent/,
+#   report/, appicon/) include nothing of either platform layer,
+#   platform/sim/ or platform/macos/, not even platform/sim/control/: they
+#   reach the platform only through the seam's headers, so the build can
+#   link them against either layer;
 # - nothing else outside platform/sim/ includes the simulated platform's own
 #   files: the tests, the simulator and the benchmarks reach it through the
 #   seam's headers and platform/sim/control/ alone, so the model behind them
@@ -61,7 +62,7 @@ if(looked EQUAL 0)
 endif()
 set(complaint "")
 if(found_in_core)
-    string(APPEND complaint "These files of the core include a platform layer; include the seam's "
+    string(APPEND complaint "These files of the core or its programs include a platform layer; include the seam's "
                             "headers instead:\n${found_in_core}")
 endif()
 if(found)
@@ -71,5 +72,5 @@ endif()
 if(complaint)
     message(FATAL_ERROR "${complaint}")
 endif()
-message(STATUS "private_includes: ${looked} files outside platform/sim/ checked: the core includes no "
-               "platform layer, the rest nothing of platform/sim/ but control/")
+message(STATUS "private_includes: ${looked} files outside platform/sim/ checked: the core and its "
+               "programs include no platform layer, the rest nothing of platform/sim/ but control/")
