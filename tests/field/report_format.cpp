@@ -163,9 +163,9 @@ private:
             return fail("a device line after `trust on`: " + std::string(kCommandsWanted));
         }
         if (!verdictLine_) {
-            return fail("device " + plug.name + " has no verdict above it: a report writes \"" + kRecognisedVerdict +
-                        "\" or \"" + kNotRecognisedVerdict + "WHY\" in the lines between the blank line before a "
-                        "device line and it");
+            return fail("device " + plug.name + " has no verdict above it: in a report, the blank line before "
+                        "each device line is followed by \"" + kRecognisedVerdict + "\" or \"" +
+                        kNotRecognisedVerdict + "WHY\"");
         }
         if (plug.senderGiven) {
             return fail("device " + plug.name + " gives `sender=`, which a report never writes: the simulator picks "
