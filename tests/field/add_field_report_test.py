@@ -84,7 +84,7 @@ def line_of(report, start):
     return next(i for i, line in enumerate(report.split("\n"), 1) if line.startswith(start))
 
 
-def refusal_rows(report, work):
+def refusal_rows(source, report, work):
     """(what, file name, contents or None for a path made otherwise, extra arguments, expected standard error)."""
     first_verdict = line_of(report, RECOGNISED)
     first_device = first_verdict + 1
@@ -101,7 +101,7 @@ def refusal_rows(report, work):
         return edit_lines(report, lambda lines: lines.pop(number - 1))
 
     device_line = report.split("\n")[first_device - 1]
-    golden = open(os.path.join(SOURCE, "tests", "scenarios", "two_cadmice.scn")).read()
+    golden = open(os.path.join(source, "tests", "scenarios", "two_cadmice.scn")).read()
     rows = [
         ("a byte that is not UTF-8", "bad-bytes.scn", replaced(first_verdict, RECOGNISED + " \udcff"), [],
          r":%d: error: .*UTF-8" % first_verdict),
@@ -206,9 +206,9 @@ def check_accepted(script, checker, corpus, report, work, checks):
                       "%s: not copied byte for byte" % what)
 
 
-def check_refusals(script, checker, corpus, report, work, checks):
+def check_refusals(source, script, checker, corpus, report, work, checks):
     before = corpus_listing(corpus)
-    for what, name, text, extra, expected in refusal_rows(report, work):
+    for what, name, text, extra, expected in refusal_rows(source, report, work):
         path = os.path.join(work, name)
         if text is not None:
             with open(path, "w", errors="surrogateescape") as f:
@@ -241,17 +241,17 @@ def stems(corpus):
 
 
 def main():
-    global SOURCE
     if len(sys.argv) != 8:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    SOURCE, simulator, checker, build_dir, cmake, ctest, work = sys.argv[1:]
+    source, simulator, checker, build_dir, cmake, ctest, work = sys.argv[1:]
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    script = os.path.join(SOURCE, "scripts", "add-field-report")
-    corpus = os.path.join(work, "corpus")
+    script = os.path.join(source, "scripts", "add-field-report")
+    # A folder whose path holds a space, as a clone's may.
+    corpus = os.path.join(work, "the corpus")
     os.makedirs(corpus)
-    source_corpus = os.path.join(SOURCE, "tests", "field")
+    source_corpus = os.path.join(source, "tests", "field")
     for name in os.listdir(source_corpus):
         if name.endswith(".scn"):
             shutil.copy(os.path.join(source_corpus, name), corpus)
@@ -263,7 +263,7 @@ def main():
                   % (here, stems(source_corpus)))
 
     report = made_report(simulator, work)
-    check_refusals(script, checker, corpus, report, work, checks)
+    check_refusals(source, script, checker, corpus, report, work, checks)
     check_accepted(script, checker, corpus, report, work, checks)
 
     # A report as a user attached it, under the name they gave it.
@@ -304,7 +304,7 @@ def main():
     project = os.path.join(work, "project")
     os.makedirs(project)
     with open(os.path.join(project, "CMakeLists.txt"), "w") as f:
-        f.write(PROJECT.format(source=SOURCE, corpus=corpus, checker=checker))
+        f.write(PROJECT.format(source=source, corpus=corpus, checker=checker))
     build = os.path.join(work, "build")
     fresh_configure(cmake, project, build)
     checks.expect(registered(ctest, build) == stems(corpus),

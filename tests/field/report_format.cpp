@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
-#include <set>
 #include <string_view>
 
 #include "simulator/scenario/text_escape.h"
@@ -186,10 +186,8 @@ private:
     }
 
     void addDevice(std::string name, std::string_view text, bool replayed) {
-        const auto same = std::find_if(shape_.devices.begin(), shape_.devices.end(),
-                                       [&](const ReportedDevice& device) { return device.name == name; });
-        if (same != shape_.devices.end()) {
-            return fail("a second device named " + name + " (the first is on line " + std::to_string(same->line) +
+        if (const auto [same, added] = lineOfName_.emplace(name, lineNumber()); !added) {
+            return fail("a second device named " + name + " (the first is on line " + std::to_string(same->second) +
                         "): a report names every device apart");
         }
         ReportedDevice device;
@@ -224,11 +222,8 @@ private:
     // The next device whose press is to come, or none when all have been
     // pressed and released.
     ReportedDevice* nextPressed() {
-        std::size_t seen = 0;
-        for (ReportedDevice& device : shape_.devices) {
-            if (device.replayed && seen++ == pressed_) return &device;
-        }
-        return nullptr;
+        while (pressed_ < shape_.devices.size() && !shape_.devices[pressed_].replayed) ++pressed_;
+        return pressed_ < shape_.devices.size() ? &shape_.devices[pressed_] : nullptr;
     }
 
     void finish() {
@@ -246,6 +241,7 @@ private:
 
     const scenario::Scenario& scenario_;
     ReportShape shape_;
+    std::map<std::string, std::size_t> lineOfName_;  // each device's line
     std::optional<scenario::Diagnostic> error_;
     std::size_t at_ = 0;            // the line at hand, 0-based
     std::size_t commandIndex_ = 0;  // the next command of the scenario's
@@ -254,7 +250,7 @@ private:
     std::optional<std::size_t> verdictLine_;
     bool recognised_ = false;
     std::string verdictText_;
-    std::size_t pressed_ = 0;  // devices pressed and released
+    std::size_t pressed_ = 0;  // the devices before it have been pressed and released, or have no line to press
     bool pressSeen_ = false;   // the next device's press came, its release not yet
 };
 
