@@ -119,6 +119,8 @@ def refusal_rows(source, report, work):
         ("a device with depth=none", "none.scn", replaced(first_device, device_line.replace("depth=2", "depth=none")),
          [], r":%d: error: device CadMouse-Pro has `depth=none`" % first_device),
         ("a scenario that is not a report", "golden.scn", golden, [], r":1: error: not a report of halvorin-report"),
+        ("the same, its file name holding a control sequence", "clear\x1b[2J.scn", golden, [],
+         r"clear\\u\{1B\}\[2J.scn:1: error: not a report of halvorin-report"),
         ("a header without what made the report", "header.scn", removed(line_of(report, "# Made by ")), [],
          r":\d+: error: the header \(lines 1 to \d+\) has no line beginning \"# Made by \""),
         ("a device line without its verdict", "no-verdict.scn", removed(first_verdict), [],
@@ -221,6 +223,8 @@ def check_refusals(source, script, checker, corpus, report, work, checks):
         checks.expect(refused.stderr.rstrip("\n").split("\n")[-1].startswith("add-field-report: "),
                       "%s: the last line does not say that add-field-report refused it:\n%s" % (what, refused.stderr))
         checks.expect("Traceback" not in refused.stderr, "%s: a traceback:\n%s" % (what, refused.stderr))
+        checks.expect("\x1b" not in refused.stdout + refused.stderr, "%s: a control character reaches the terminal"
+                      % what)
         checks.expect(corpus_listing(corpus) == before, "%s: the corpus changed" % what)
 
 
