@@ -100,7 +100,14 @@ def refusal_rows(source, report, work):
     def removed(number):
         return edit_lines(report, lambda lines: lines.pop(number - 1))
 
-    device_line = report.split("\n")[first_device - 1]
+    def swapped(one, other):
+        def swap(lines):
+            lines[one - 1], lines[other - 1] = lines[other - 1], lines[one - 1]
+        return edit_lines(report, swap)
+
+    lines = report.split("\n")
+    device_line = lines[first_device - 1]
+    other = line_of(report, "device MX-Master-3S")
     golden = open(os.path.join(source, "tests", "scenarios", "two_cadmice.scn")).read()
     rows = [
         ("a byte that is not UTF-8", "bad-bytes.scn", replaced(first_verdict, RECOGNISED + " \udcff"), [],
@@ -133,28 +140,25 @@ def refusal_rows(source, report, work):
          r":%d: error: `wait 1` where a report has `down CadMouse-Pro`" % (launch + 1)),
         ("the menu switched off before the presses", "menu.scn", inserted(launch, "menu toggle"), [],
          r":%d: error: `menu toggle` where a report has `launch`" % launch),
-        ("a release before its press", "order.scn",
-         edit_lines(report, lambda lines: lines.__setitem__(slice(launch, launch + 2), lines[launch + 1:launch - 1:-1])),
-         [], r":%d: error: `up CadMouse-Pro` where a report has `down CadMouse-Pro`" % (launch + 1)),
+        ("a release before its press", "order.scn", swapped(launch + 1, launch + 2), [],
+         r":%d: error: `up CadMouse-Pro` where a report has `down CadMouse-Pro`" % (launch + 1)),
         ("a device never released", "unreleased.scn", removed(last), [],
          r":%d: error: the file ends without `up CadMouse-Compact`" % (last - 1)),
         ("expected lines, as --update writes them", "updated.scn",
          inserted(launch + 1, "  log: mapping: CadMouse remapping active"), [],
          r":%d: error: an expected transcript line" % (launch + 1)),
-        ("a device after trust on", "late.scn", inserted(launch, "# recognised as a CadMouse\n" + device_line.replace(
+        ("a device, with its verdict, after trust on", "late.scn", inserted(launch, "# recognised as a CadMouse\n" + device_line.replace(
             "device CadMouse-Pro ", "device Late ")), [], r":%d: error: a verdict after the device lines" % launch),
         ("two devices of one name", "twice.scn",
-         replaced(line_of(report, "device MX-Master-3S"), report.split("\n")[line_of(report, "device MX-Master-3S") - 1]
-                  .replace("device MX-Master-3S", "device CadMouse-Pro")), [],
-         r":%d: error: a second device named CadMouse-Pro \(the first is on line %d\)"
-         % (line_of(report, "device MX-Master-3S"), first_device)),
+         replaced(other, lines[other - 1].replace("MX-Master-3S", "CadMouse-Pro")), [], r":%d: error: a second device named CadMouse-Pro \(the first is on line %d\)" % (other, first_device)),
         ("an empty file", "empty.scn", "", [], r"empty.scn: error: the file is empty"),
         ("a folder", "folder.scn", None, [], r"folder.scn: not a regular file"),
         ("a file that is not there", "missing.scn", None, [], r"cannot read .*missing.scn: No such file or directory"),
         ("a file far larger than any report", "huge.scn", None, [], r"huge.scn: \d+ bytes, larger than any report"),
         ("a name already in the corpus", "report_of_a_desk.scn", report, [],
          r"report_of_a_desk.scn is in the corpus already; give this report another name with --name NAME"),
-        ("a name given with a path in it", "fine.scn", report, ["--name", "../escaped"], r"--name '../escaped': a name is"),
+        ("a name given with a path in it", "fine.scn", report, ["--name", "../escaped"],
+         r"--name '../escaped': a name is"),
         ("a name given with a dot in front", "fine.scn", report, ["--name", ".hidden"], r"--name '.hidden': a name is"),
         ("a file name with nothing to name it by", "---.scn", report, [],
          r"---.scn: its file name leaves nothing to name the report by; give one with --name NAME"),

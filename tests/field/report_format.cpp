@@ -229,8 +229,12 @@ private:
     void finish() {
         const std::size_t last = scenario_.lines.size();
         if (verdictLine_) return failAt(*verdictLine_, "a verdict with no device line under it at the end of the file");
-        if (phase_ == Phase::devices) return failAt(last, "the file ends without `trust on`: " + std::string(kCommandsWanted));
-        if (phase_ == Phase::launch) return failAt(last, "the file ends without `launch`: " + std::string(kCommandsWanted));
+        if (phase_ == Phase::devices) {
+            return failAt(last, "the file ends without `trust on`: " + std::string(kCommandsWanted));
+        }
+        if (phase_ == Phase::launch) {
+            return failAt(last, "the file ends without `launch`: " + std::string(kCommandsWanted));
+        }
         if (const ReportedDevice* next = nextPressed()) {
             failAt(last, std::string("the file ends without `") + (pressSeen_ ? "up " : "down ") + next->name +
                              "`: " + kCommandsWanted);

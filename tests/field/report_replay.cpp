@@ -24,8 +24,11 @@ Handling handlingOf(const std::vector<std::string>& transcript, std::string_view
         if (!line.starts_with("app: ")) continue;
         received.push_back(line);
         const std::string_view event = std::string_view(line).substr(5);
-        converted = converted || (event.starts_with(convertedType) && event.substr(convertedType.size()).starts_with(" button=2 "));
-        untouched = untouched || (event.starts_with(untouchedType) && event.substr(untouchedType.size()).starts_with(" button=1 "));
+        const auto is = [&](std::string_view type, std::string_view button) {
+            return event.starts_with(type) && event.substr(type.size()).starts_with(button);
+        };
+        converted = converted || is(convertedType, " button=2 ");
+        untouched = untouched || is(untouchedType, " button=1 ");
     }
     if (converted == untouched) return Handling::neither;
     return converted ? Handling::converted : Handling::untouched;
