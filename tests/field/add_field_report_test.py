@@ -321,7 +321,13 @@ def main():
     tested = run([ctest, "--test-dir", build, "-R", "field", "--output-on-failure"])
     passed = sorted(re.findall(r"Test +#\d+: (\S+) \.+ +Passed", tested.stdout))
     failed = sorted(re.findall(r"Test +#\d+: (\S+) \.+\*+Failed", tested.stdout))
-    checks.expect(passed == [t for t in stems(corpus) if t != "field.edited"] and failed == ["field.edited"],
+    # Every file runs; the tests' own reports pass but the edited one. (The
+    # copies of tests/field's reports are held to their verdicts by their
+    # own tests in the build.)
+    ours = sorted(test for test in stems(corpus) if test not in stems(source_corpus))
+    checks.expect(sorted(passed + failed) == stems(corpus), "ctest -R field ran %r, not every file of the corpus %r"
+                  % (sorted(passed + failed), stems(corpus)))
+    checks.expect("field.edited" in failed and all(test in passed for test in ours if test != "field.edited"),
                   "ctest -R field: passed %r, failed %r\n%s" % (passed, failed, tested.stdout))
     device_line = report.split("\n")[verdict]
     for said in ("edited.scn:%d: error: the simulated Mac and the Mac that wrote the report disagree on device "
