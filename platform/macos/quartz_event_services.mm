@@ -22,7 +22,36 @@ static_assert(std::is_same_v<mac::CGEventFlags, ::CGEventFlags>);
 static_assert(std::is_same_v<mac::CGEventMask, ::CGEventMask>);
 static_assert(std::is_same_v<std::underlying_type_t<::CGEventType>, mac::CGEventType>);
 static_assert(std::is_same_v<std::underlying_type_t<::CGEventField>, mac::CGEventField>);
+static_assert(std::is_same_v<std::underlying_type_t<::CGEventTapLocation>, mac::CGEventTapLocation>);
+static_assert(std::is_same_v<std::underlying_type_t<::CGEventTapPlacement>, mac::CGEventTapPlacement>);
+static_assert(std::is_same_v<std::underlying_type_t<::CGEventTapOptions>, mac::CGEventTapOptions>);
+static_assert(std::is_same_v<std::underlying_type_t<::CGMouseButton>, mac::CGMouseButton>);
+static_assert(std::is_same_v<std::underlying_type_t<::CFRunLoopRunResult>, mac::CFRunLoopRunResult>);
+
+// Every number the seam declares is the SDK's own. The seam's CGEventMaskBit
+// is written in parentheses so that the SDK's macro of that name, which
+// takes an argument list, does not expand over it.
+static_assert(mac::kCGHIDEventTap == ::kCGHIDEventTap);
+static_assert(mac::kCGSessionEventTap == ::kCGSessionEventTap);
+static_assert(mac::kCGHeadInsertEventTap == ::kCGHeadInsertEventTap);
+static_assert(mac::kCGEventTapOptionDefault == ::kCGEventTapOptionDefault);
 static_assert(mac::kCGEventTapOptionListenOnly == ::kCGEventTapOptionListenOnly);
+static_assert(mac::kCGEventRightMouseDown == ::kCGEventRightMouseDown);
+static_assert(mac::kCGEventRightMouseUp == ::kCGEventRightMouseUp);
+static_assert(mac::kCGEventRightMouseDragged == ::kCGEventRightMouseDragged);
+static_assert(mac::kCGEventOtherMouseDown == ::kCGEventOtherMouseDown);
+static_assert(mac::kCGEventOtherMouseUp == ::kCGEventOtherMouseUp);
+static_assert(mac::kCGEventOtherMouseDragged == ::kCGEventOtherMouseDragged);
+static_assert(mac::kCGEventTapDisabledByTimeout == ::kCGEventTapDisabledByTimeout);
+static_assert(mac::kCGEventTapDisabledByUserInput == ::kCGEventTapDisabledByUserInput);
+static_assert(mac::kCGMouseEventButtonNumber == ::kCGMouseEventButtonNumber);
+static_assert(mac::kCGEventSourceUnixProcessID == ::kCGEventSourceUnixProcessID);
+// mac::kEventFieldSenderID (87) has no counterpart: the SDK names no field
+// 87 (engine/quartz_event_services.h says where the number comes from).
+static_assert(mac::kCGMouseButtonCenter == ::kCGMouseButtonCenter);
+static_assert((mac::CGEventMaskBit)(mac::kCGEventRightMouseDown) == CGEventMaskBit(::kCGEventRightMouseDown));
+static_assert((mac::CGEventMaskBit)(mac::kCGEventRightMouseUp) == CGEventMaskBit(::kCGEventRightMouseUp));
+static_assert((mac::CGEventMaskBit)(mac::kCGEventRightMouseDragged) == CGEventMaskBit(::kCGEventRightMouseDragged));
 static_assert(mac::kCFRunLoopRunFinished == ::kCFRunLoopRunFinished);
 static_assert(mac::kCFRunLoopRunStopped == ::kCFRunLoopRunStopped);
 static_assert(mac::kCFRunLoopRunTimedOut == ::kCFRunLoopRunTimedOut);
