@@ -80,6 +80,8 @@ using CGEventTapCallBack = CGEventRef (*)(CGEventTapProxy proxy, CGEventType typ
                                           CGEventRef event, void* userInfo);
 
 // The tap, enabled from its creation, or null (always for a null callback).
+// Each tap calls its own callback with its own user info, whatever taps the
+// process makes after it, until it is invalidated.
 CFMachPortRef CGEventTapCreate(CGEventTapLocation location, CGEventTapPlacement placement,
                                CGEventTapOptions options, CGEventMask eventsOfInterest,
                                CGEventTapCallBack callback, void* userInfo);

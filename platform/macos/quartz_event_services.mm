@@ -4,8 +4,8 @@
 // values, a point of two doubles) but are distinct C++ types, so each value
 // is cast on the way through.
 //
-// This file is on the event-tap path: nothing here allocates, locks or does
-// I/O.
+// This file is on the event-tap path: nothing a callback or an event call
+// runs allocates, locks or does I/O (a tap's creation and invalidation do).
 #include "engine/quartz_event_services.h"
 
 // After the seam header: Quartz defines CGEventMaskBit as a macro, which must
@@ -13,7 +13,11 @@
 #import <CoreFoundation/CoreFoundation.h>
 #import <CoreGraphics/CoreGraphics.h>
 
+#include <memory>
+#include <mutex>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -61,20 +65,41 @@ static_assert(mac::kCFRunLoopRunHandledSource == ::kCFRunLoopRunHandledSource);
 ::CFMachPortRef real(mac::CFMachPortRef port) { return reinterpret_cast<::CFMachPortRef>(port); }
 ::CGEventSourceRef real(mac::CGEventSourceRef source) { return reinterpret_cast<::CGEventSourceRef>(source); }
 
-// The core's tap callback. A process has one: the agent's remap filter, or
-// halvorin-report's listener. Every tap it creates forwards to it.
-mac::CGEventTapCallBack coreTapCallback = nullptr;
+// What a tap's callback is, as the core gave it: the window server calls a
+// function of exactly the platform's callback type, and the core's has the
+// seam's parameter types, so calling it through a cast pointer would be
+// undefined. Each tap has its own record, made with it and handed to the
+// window server as the tap's user info, so the event path reads the core's
+// callback and user info from it with no lookup, no lock and no allocation.
+struct TapRecord {
+    mac::CGEventTapCallBack callback;
+    void* userInfo;
+};
 
-// The window server calls a function of exactly the platform's callback
-// type; the core's callback has the seam's parameter types, so calling it
-// through a cast pointer would be undefined. This trampoline has the real
-// signature and forwards each argument unchanged, the user-info pointer
-// included (the core creates its tap with a null one). It runs on the main
-// thread, the run loop that holds the tap's source.
-::CGEventRef forwardTapEvent(::CGEventTapProxy proxy, ::CGEventType type, ::CGEventRef event, void* userInfo) {
+// The records of the valid taps, by port, so that invalidating a port lets go
+// of its record. Only creation and invalidation take the lock; a callback
+// never does.
+struct TapRecords {
+    std::mutex lock;
+    std::unordered_map<::CFMachPortRef, std::unique_ptr<TapRecord>> byPort;
+};
+TapRecords& tapRecords() {
+    // Never destroyed: a tap may be given up during static destruction at
+    // exit.
+    static auto* const records = new TapRecords();
+    return *records;
+}
+
+// The trampoline every tap calls: the platform's signature, forwarding each
+// argument unchanged to the tap's own callback with its own user info. It
+// runs on the thread whose run loop holds the tap's source. The record is
+// read before the call: the callback may invalidate its own tap, which
+// frees it.
+::CGEventRef forwardTapEvent(::CGEventTapProxy proxy, ::CGEventType type, ::CGEventRef event, void* record) {
+    const TapRecord tap = *static_cast<const TapRecord*>(record);
     const mac::CGEventRef result =
-        coreTapCallback(reinterpret_cast<mac::CGEventTapProxy>(proxy), static_cast<mac::CGEventType>(type),
-                        reinterpret_cast<mac::CGEventRef>(event), userInfo);
+        tap.callback(reinterpret_cast<mac::CGEventTapProxy>(proxy), static_cast<mac::CGEventType>(type),
+                     reinterpret_cast<mac::CGEventRef>(event), tap.userInfo);
     return real(result);
 }
 
@@ -88,11 +113,18 @@ mac::CFMachPortRef mac::CGEventTapCreate(mac::CGEventTapLocation location, mac::
     if (callback == nullptr) {
         return nullptr;
     }
-    coreTapCallback = callback;
-    // A new tap, owned by the caller (Create rule), or null.
-    return reinterpret_cast<mac::CFMachPortRef>(::CGEventTapCreate(
+    auto record = std::make_unique<TapRecord>(TapRecord{callback, userInfo});
+    // A new tap, owned by the caller (Create rule), or null; a refused tap
+    // takes its record with it.
+    const ::CFMachPortRef tap = ::CGEventTapCreate(
         static_cast<::CGEventTapLocation>(location), static_cast<::CGEventTapPlacement>(placement),
-        static_cast<::CGEventTapOptions>(options), eventsOfInterest, forwardTapEvent, userInfo));
+        static_cast<::CGEventTapOptions>(options), eventsOfInterest, forwardTapEvent, record.get());
+    if (tap != nullptr) {
+        TapRecords& records = tapRecords();
+        const std::lock_guard<std::mutex> guard(records.lock);
+        records.byPort[tap] = std::move(record);
+    }
+    return reinterpret_cast<mac::CFMachPortRef>(tap);
 }
 
 void mac::CGEventTapEnable(mac::CFMachPortRef tap, bool enable) {
@@ -126,6 +158,12 @@ void mac::CFRunLoopAddSource(mac::CFRunLoopRef runLoop, mac::CFRunLoopSourceRef 
 
 void mac::CFMachPortInvalidate(mac::CFMachPortRef port) {
     ::CFMachPortInvalidate(real(port));
+    // No callback comes after invalidation, so a tap's record goes with it.
+    // A tap released without it stays valid, held by the port table, and
+    // keeps its record as long as it can call back.
+    TapRecords& records = tapRecords();
+    const std::lock_guard<std::mutex> guard(records.lock);
+    records.byPort.erase(real(port));
 }
 
 mac::CFRunLoopRunResult mac::CFRunLoopRunInMode(mac::CFRunLoopMode mode, mac::CFTimeInterval seconds,
