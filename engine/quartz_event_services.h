@@ -65,6 +65,11 @@ inline constexpr CGEventType kCGEventTapDisabledByUserInput = 0xFFFFFFFFu;
 inline constexpr CGEventField kCGMouseEventButtonNumber = 3;
 inline constexpr CGEventField kCGEventSourceUnixProcessID = 41;
 // The registry entry ID of the HID service that produced the event; 0 for none.
+// The SDK's CGEventField names no field 87, so this name is ours and no
+// static_assert holds the number to an SDK constant; that a Mac's events
+// carry their sender here is on the acceptance checklist
+// (docs/macos-acceptance.md, row 2). Every other number in this header is
+// held to the SDK's by platform/macos/quartz_event_services.mm.
 inline constexpr CGEventField kEventFieldSenderID = 87;
 
 inline constexpr CGMouseButton kCGMouseButtonCenter = 2;
@@ -75,6 +80,8 @@ using CGEventTapCallBack = CGEventRef (*)(CGEventTapProxy proxy, CGEventType typ
                                           CGEventRef event, void* userInfo);
 
 // The tap, enabled from its creation, or null (always for a null callback).
+// Each tap calls its own callback with its own user info, whatever taps the
+// process makes after it, until it is invalidated.
 CFMachPortRef CGEventTapCreate(CGEventTapLocation location, CGEventTapPlacement placement,
                                CGEventTapOptions options, CGEventMask eventsOfInterest,
                                CGEventTapCallBack callback, void* userInfo);

@@ -127,6 +127,13 @@ write(remap, "faults-on-the-release",
 write(remap, "timeout-after-trust-revoked",
       [PRESS, A, TRUST, 0, TIMEOUT, DRAG, A, RELEASE, A, RECONCILE, 0, TRUST, 1, RECONCILE, 1,
        PRESS, A, TRUST, 0, TIMEOUT, TRUST, 1, RECONCILE, 1, PRESS, A, RECONCILE, 0, RECONCILE, 1] + click(A))
+# Trust revoked while held, with and without a PostEvent grant of its own:
+# without, the timeout's release is dropped and the middle button stays down
+# until a converted click brings it up again; with, it gets through.
+POST_EVENT = 2
+write(remap, "release-after-trust-with-and-without-post-event",
+      [PRESS, A, TRUST, 0, TIMEOUT, RELEASE, A, RECONCILE, 0, TRUST, 1, RECONCILE, 1] + click(A) +
+      [PRESS, A, TRUST, POST_EVENT, TIMEOUT, RELEASE, A, RECONCILE, 0, TRUST, 1, RECONCILE, 1] + click(A))
 write(remap, "gate-and-menu-mode",
       [PRESS, A | BUTTON_2, PRESS, A | OTHER_PROCESS, PRESS, A | AGENT_PROCESS, PRESS, NO_SENDER,
        PRESS, UNKNOWN_SENDER, PRESS, A | BUTTON_0, MODE, 1, PRESS, A, DRAG, A | OTHER_PROCESS,
@@ -185,6 +192,22 @@ signal INT
 quit
 show defaults
 """)
+write(reader, "post-access.scenario", b"""device cad Manufacturer="3Dconnexion" Product="CadMouse" Transport="USB" PrimaryUsagePage=1 PrimaryUsage=2
+trust on
+launch
+down cad
+trust off
+wait 1
+up cad
+post-access on
+trust on
+wait 1
+down cad
+trust off
+wait 1
+post-access off
+post-access follows-trust
+""")
 write(reader, "error-unknown-command.scenario", b"launch\nlunch\n")
 write(reader, "error-expected-first.scenario", b"  app: other-mouse-up button=2\nlaunch")
 
@@ -195,6 +218,7 @@ write(reader, "error-expected-first.scenario", b"  app: other-mouse-up button=2\
 run = "scenario_run_fuzzer"
 write(run, "click.scenario", open(os.path.join(HERE, "corpus", reader, "click.scenario"), "rb").read())
 write(run, "agent.scenario", open(os.path.join(HERE, "corpus", reader, "agent.scenario"), "rb").read())
+write(run, "post-access.scenario", open(os.path.join(HERE, "corpus", reader, "post-access.scenario"), "rb").read())
 write(run, "key-with-equals.scenario", b'defaults "a=b"=true\n')
 write(run, "keys-with-line-breaks.scenario", b'launch\ndefaults "a\\nb"=true\ndefaults "a\\u{D}b"=false\n')
 write(run, "toggles-and-stored-keys.scenario", b"""trust on

@@ -21,7 +21,7 @@
 // - the middle button as the applications see it (other mouse down and up,
 //   button 2, posted releases included) is down whenever heldSender is set,
 //   and never left down once heldSender is 0, unless the release could not
-//   be made (the mouse-event fault);
+//   be made (the mouse-event fault) or was dropped (no posting access);
 // - no middle release reaches the applications without a middle press
 //   before it, and each forgotten holder gets at most one synthetic release;
 // - the object ledger holds only the tap and its run-loop source, and the
@@ -41,7 +41,8 @@
 //                    on if F & 2
 //     10 cursor:     X, Y, M; at (X, Y) with flags M << 16
 //     11 mode:       M; the menu's event-tracking mode if M & 1
-//     12 trust:      T; the process trusted for Accessibility if T & 1
+//     12 trust:      T; the process trusted for Accessibility if T & 1,
+//                    posting access granted apart from it if T & 2
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -269,8 +270,9 @@ void check(Run& run, const sim::ApplicationEvent* sent, std::uint64_t heldBefore
         fail(run, "a synthetic release without a holder being forgotten");
     }
     if (heldBefore != 0 && halvorin::heldSender == 0 && run.middleDown && postedReleases == 0) {
-        // Forgotten with no release: only the mouse-event fault excuses it.
-        if (!sim::faultActive(sim::Fault::mouseEvent)) {
+        // Forgotten with no release: only the mouse-event fault excuses it,
+        // or a release the system dropped for want of posting access.
+        if (!sim::faultActive(sim::Fault::mouseEvent) && sim::mayPostEvents()) {
             fail(run, "a holder was forgotten without a release");
         }
         run.releaseLost = true;
@@ -479,10 +481,17 @@ void step(Run& run, ByteReader& in) {
     default: {
         // What the tap does on a timeout, and whether a tap can be made,
         // depend on it; the reconciler's own reading of it is action 7's.
-        const bool trusted = (in.byte() & 1) != 0;
-        run.trace.push_back(trusted ? "trust granted" : "trust revoked");
+        // Posting access follows it unless a PostEvent grant of its own
+        // lets the release through whatever the trust.
+        const std::uint8_t t = in.byte();
+        const bool trusted = (t & 1) != 0;
+        const bool postEvent = (t & 2) != 0;
+        run.trace.push_back(std::string(trusted ? "trust granted" : "trust revoked") +
+                            (postEvent ? ", PostEvent granted" : ""));
         model.setTrusted(trusted);
+        model.setPostAccess(postEvent ? EngineModel::PostAccess::granted : EngineModel::PostAccess::followsTrust);
         sim::setTrusted(trusted);
+        sim::setPostEventAccess(postEvent ? sim::PostEventAccess::granted : sim::PostEventAccess::followsTrust);
         break;
     }
     }

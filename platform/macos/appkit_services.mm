@@ -25,6 +25,8 @@ using macos::object;
 using macos::retained;
 using macos::unretained;
 
+static_assert(mac::NSApplicationActivationPolicyAccessory == ::NSApplicationActivationPolicyAccessory);
+
 // Forwards AppKit's messages to the agent's C++ delegate, on the main thread
 // where AppKit sends them. The sender or notification passes as it came.
 @interface HalvorinDelegateBridge : NSObject <NSApplicationDelegate>
@@ -173,8 +175,11 @@ mac::NSStatusBarRef mac::systemStatusBar() {
 }
 
 mac::NSStatusItemRef mac::statusItemWithLength(mac::NSStatusBarRef bar, double length) {
-    // The bar does not keep its items: the caller retains this one.
-    return autoreleased<mac::NSStatusItemRef>([object<NSStatusBar>(bar) statusItemWithLength:length]);
+    // AppKit's NSVariableStatusItemLength is a floating-point constant of
+    // its header, which no static_assert can read; the seam's stands for it
+    // here. The bar does not keep its items: the caller retains this one.
+    const CGFloat itemLength = length == mac::NSVariableStatusItemLength ? ::NSVariableStatusItemLength : length;
+    return autoreleased<mac::NSStatusItemRef>([object<NSStatusBar>(bar) statusItemWithLength:itemLength]);
 }
 
 void mac::setMenu(mac::NSStatusItemRef item, mac::NSMenuRef menu) {

@@ -13,6 +13,8 @@
 using macos::autoreleased;
 using macos::object;
 
+static_assert(mac::NSCompositingOperationClear == ::NSCompositingOperationClear);
+
 namespace {
 
 ::NSPoint real(mac::NSPoint point) { return ::NSPoint{point.x, point.y}; }
@@ -25,9 +27,11 @@ mac::NSRect seam(::NSRect rect) {
 }  // namespace
 
 mac::NSImageSymbolConfigurationRef mac::configurationWithPointSize(double pointSize, mac::NSFontWeight weight) {
-    // The seam's weights are AppKit's own values (regular is 0).
+    // AppKit's weights are variables of the framework, which no
+    // static_assert can read: the seam's regular stands for AppKit's own.
+    const NSFontWeight appKitWeight = weight == mac::NSFontWeightRegular ? ::NSFontWeightRegular : weight;
     return autoreleased<mac::NSImageSymbolConfigurationRef>(
-        [NSImageSymbolConfiguration configurationWithPointSize:pointSize weight:weight]);
+        [NSImageSymbolConfiguration configurationWithPointSize:pointSize weight:appKitWeight]);
 }
 
 mac::NSImageRef mac::imageWithSystemSymbolName(mac::NSStringRef name, mac::NSStringRef description) {
@@ -72,7 +76,7 @@ void mac::drawInRect(mac::NSImageRef image, mac::NSRect rect) {
 }
 
 void mac::NSRectFillUsingOperation(mac::NSRect rect, mac::NSCompositingOperation operation) {
-    // The seam's operations are AppKit's own values (clear is 0).
+    // The seam's operations are AppKit's own values (held to them above).
     ::NSRectFillUsingOperation(real(rect), static_cast<::NSCompositingOperation>(operation));
 }
 

@@ -2,12 +2,26 @@
 // entries are plain 32-bit Mach port names on both sides, passed unchanged.
 #include "device/io_kit.h"
 
+namespace seam {
+// The seam's numbers, taken before IOKit's macros of the same names arrive
+// and would expand over them.
+constexpr mac::kern_return_t kernSuccess = mac::KERN_SUCCESS;
+constexpr mac::io_object_t ioObjectNull = mac::IO_OBJECT_NULL;
+constexpr mac::mach_port_t mainPortDefault = mac::kIOMainPortDefault;
+}  // namespace seam
+
 // After the seam header: IOKit defines KERN_SUCCESS and IO_OBJECT_NULL as
 // macros, which must not reach the seam's constants of those names.
 #import <CoreFoundation/CoreFoundation.h>
 #import <IOKit/IOKitLib.h>
 
 #include <type_traits>
+
+static_assert(seam::kernSuccess == KERN_SUCCESS);
+static_assert(seam::ioObjectNull == IO_OBJECT_NULL);
+// IOKit's kIOMainPortDefault is a variable of the framework, not a constant
+// of the header; the header documents it as a synonym for the null port.
+static_assert(seam::mainPortDefault == MACH_PORT_NULL);
 
 static_assert(std::is_same_v<mac::io_registry_entry_t, ::io_registry_entry_t>,
               "registry entries pass between the seam and IOKit unchanged, also by pointer");
@@ -25,8 +39,8 @@ CF_RETURNS_RETAINED mac::CFMutableDictionaryRef mac::IORegistryEntryIDMatching(s
 }
 
 mac::io_service_t mac::IOServiceGetMatchingService(mac::mach_port_t mainPort, mac::CFDictionaryRef matching) {
-    // The seam's kIOMainPortDefault is 0, which IOKit documents as "use the
-    // default main port", the value of its own kIOMainPortDefault.
+    // The seam's kIOMainPortDefault is the null port (held to it above),
+    // which IOKit documents as "use the default main port".
     return ::IOServiceGetMatchingService(mainPort, reinterpret_cast<::CFDictionaryRef>(matching));
 }
 

@@ -4,8 +4,8 @@
 // values, a point of two doubles) but are distinct C++ types, so each value
 // is cast on the way through.
 //
-// This file is on the event-tap path: nothing here allocates, locks or does
-// I/O.
+// This file is on the event-tap path: nothing a callback or an event call
+// runs allocates, locks or does I/O (a tap's creation and invalidation do).
 #include "engine/quartz_event_services.h"
 
 // After the seam header: Quartz defines CGEventMaskBit as a macro, which must
@@ -13,7 +13,11 @@
 #import <CoreFoundation/CoreFoundation.h>
 #import <CoreGraphics/CoreGraphics.h>
 
+#include <memory>
+#include <mutex>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -22,7 +26,36 @@ static_assert(std::is_same_v<mac::CGEventFlags, ::CGEventFlags>);
 static_assert(std::is_same_v<mac::CGEventMask, ::CGEventMask>);
 static_assert(std::is_same_v<std::underlying_type_t<::CGEventType>, mac::CGEventType>);
 static_assert(std::is_same_v<std::underlying_type_t<::CGEventField>, mac::CGEventField>);
+static_assert(std::is_same_v<std::underlying_type_t<::CGEventTapLocation>, mac::CGEventTapLocation>);
+static_assert(std::is_same_v<std::underlying_type_t<::CGEventTapPlacement>, mac::CGEventTapPlacement>);
+static_assert(std::is_same_v<std::underlying_type_t<::CGEventTapOptions>, mac::CGEventTapOptions>);
+static_assert(std::is_same_v<std::underlying_type_t<::CGMouseButton>, mac::CGMouseButton>);
+static_assert(std::is_same_v<std::underlying_type_t<::CFRunLoopRunResult>, mac::CFRunLoopRunResult>);
+
+// Every number the seam declares is the SDK's own. The seam's CGEventMaskBit
+// is written in parentheses so that the SDK's macro of that name, which
+// takes an argument list, does not expand over it.
+static_assert(mac::kCGHIDEventTap == ::kCGHIDEventTap);
+static_assert(mac::kCGSessionEventTap == ::kCGSessionEventTap);
+static_assert(mac::kCGHeadInsertEventTap == ::kCGHeadInsertEventTap);
+static_assert(mac::kCGEventTapOptionDefault == ::kCGEventTapOptionDefault);
 static_assert(mac::kCGEventTapOptionListenOnly == ::kCGEventTapOptionListenOnly);
+static_assert(mac::kCGEventRightMouseDown == ::kCGEventRightMouseDown);
+static_assert(mac::kCGEventRightMouseUp == ::kCGEventRightMouseUp);
+static_assert(mac::kCGEventRightMouseDragged == ::kCGEventRightMouseDragged);
+static_assert(mac::kCGEventOtherMouseDown == ::kCGEventOtherMouseDown);
+static_assert(mac::kCGEventOtherMouseUp == ::kCGEventOtherMouseUp);
+static_assert(mac::kCGEventOtherMouseDragged == ::kCGEventOtherMouseDragged);
+static_assert(mac::kCGEventTapDisabledByTimeout == ::kCGEventTapDisabledByTimeout);
+static_assert(mac::kCGEventTapDisabledByUserInput == ::kCGEventTapDisabledByUserInput);
+static_assert(mac::kCGMouseEventButtonNumber == ::kCGMouseEventButtonNumber);
+static_assert(mac::kCGEventSourceUnixProcessID == ::kCGEventSourceUnixProcessID);
+// mac::kEventFieldSenderID (87) has no counterpart: the SDK names no field
+// 87 (engine/quartz_event_services.h says where the number comes from).
+static_assert(mac::kCGMouseButtonCenter == ::kCGMouseButtonCenter);
+static_assert((mac::CGEventMaskBit)(mac::kCGEventRightMouseDown) == CGEventMaskBit(::kCGEventRightMouseDown));
+static_assert((mac::CGEventMaskBit)(mac::kCGEventRightMouseUp) == CGEventMaskBit(::kCGEventRightMouseUp));
+static_assert((mac::CGEventMaskBit)(mac::kCGEventRightMouseDragged) == CGEventMaskBit(::kCGEventRightMouseDragged));
 static_assert(mac::kCFRunLoopRunFinished == ::kCFRunLoopRunFinished);
 static_assert(mac::kCFRunLoopRunStopped == ::kCFRunLoopRunStopped);
 static_assert(mac::kCFRunLoopRunTimedOut == ::kCFRunLoopRunTimedOut);
@@ -32,20 +65,41 @@ static_assert(mac::kCFRunLoopRunHandledSource == ::kCFRunLoopRunHandledSource);
 ::CFMachPortRef real(mac::CFMachPortRef port) { return reinterpret_cast<::CFMachPortRef>(port); }
 ::CGEventSourceRef real(mac::CGEventSourceRef source) { return reinterpret_cast<::CGEventSourceRef>(source); }
 
-// The core's tap callback. A process has one: the agent's remap filter, or
-// halvorin-report's listener. Every tap it creates forwards to it.
-mac::CGEventTapCallBack coreTapCallback = nullptr;
+// What a tap's callback is, as the core gave it: the window server calls a
+// function of exactly the platform's callback type, and the core's has the
+// seam's parameter types, so calling it through a cast pointer would be
+// undefined. Each tap has its own record, made with it and handed to the
+// window server as the tap's user info, so the event path reads the core's
+// callback and user info from it with no lookup, no lock and no allocation.
+struct TapRecord {
+    mac::CGEventTapCallBack callback;
+    void* userInfo;
+};
 
-// The window server calls a function of exactly the platform's callback
-// type; the core's callback has the seam's parameter types, so calling it
-// through a cast pointer would be undefined. This trampoline has the real
-// signature and forwards each argument unchanged, the user-info pointer
-// included (the core creates its tap with a null one). It runs on the main
-// thread, the run loop that holds the tap's source.
-::CGEventRef forwardTapEvent(::CGEventTapProxy proxy, ::CGEventType type, ::CGEventRef event, void* userInfo) {
+// The records of the valid taps, by port, so that invalidating a port lets go
+// of its record. Only creation and invalidation take the lock; a callback
+// never does.
+struct TapRecords {
+    std::mutex lock;
+    std::unordered_map<::CFMachPortRef, std::unique_ptr<TapRecord>> byPort;
+};
+TapRecords& tapRecords() {
+    // Never destroyed: a tap may be given up during static destruction at
+    // exit.
+    static auto* const records = new TapRecords();
+    return *records;
+}
+
+// The trampoline every tap calls: the platform's signature, forwarding each
+// argument unchanged to the tap's own callback with its own user info. It
+// runs on the thread whose run loop holds the tap's source. The record is
+// read before the call: the callback may invalidate its own tap, which
+// frees it.
+::CGEventRef forwardTapEvent(::CGEventTapProxy proxy, ::CGEventType type, ::CGEventRef event, void* record) {
+    const TapRecord tap = *static_cast<const TapRecord*>(record);
     const mac::CGEventRef result =
-        coreTapCallback(reinterpret_cast<mac::CGEventTapProxy>(proxy), static_cast<mac::CGEventType>(type),
-                        reinterpret_cast<mac::CGEventRef>(event), userInfo);
+        tap.callback(reinterpret_cast<mac::CGEventTapProxy>(proxy), static_cast<mac::CGEventType>(type),
+                     reinterpret_cast<mac::CGEventRef>(event), tap.userInfo);
     return real(result);
 }
 
@@ -59,11 +113,18 @@ mac::CFMachPortRef mac::CGEventTapCreate(mac::CGEventTapLocation location, mac::
     if (callback == nullptr) {
         return nullptr;
     }
-    coreTapCallback = callback;
-    // A new tap, owned by the caller (Create rule), or null.
-    return reinterpret_cast<mac::CFMachPortRef>(::CGEventTapCreate(
+    auto record = std::make_unique<TapRecord>(TapRecord{callback, userInfo});
+    // A new tap, owned by the caller (Create rule), or null; a refused tap
+    // takes its record with it.
+    const ::CFMachPortRef tap = ::CGEventTapCreate(
         static_cast<::CGEventTapLocation>(location), static_cast<::CGEventTapPlacement>(placement),
-        static_cast<::CGEventTapOptions>(options), eventsOfInterest, forwardTapEvent, userInfo));
+        static_cast<::CGEventTapOptions>(options), eventsOfInterest, forwardTapEvent, record.get());
+    if (tap != nullptr) {
+        TapRecords& records = tapRecords();
+        const std::lock_guard<std::mutex> guard(records.lock);
+        records.byPort[tap] = std::move(record);
+    }
+    return reinterpret_cast<mac::CFMachPortRef>(tap);
 }
 
 void mac::CGEventTapEnable(mac::CFMachPortRef tap, bool enable) {
@@ -97,6 +158,12 @@ void mac::CFRunLoopAddSource(mac::CFRunLoopRef runLoop, mac::CFRunLoopSourceRef 
 
 void mac::CFMachPortInvalidate(mac::CFMachPortRef port) {
     ::CFMachPortInvalidate(real(port));
+    // No callback comes after invalidation, so a tap's record goes with it.
+    // A tap released without it stays valid, held by the port table, and
+    // keeps its record as long as it can call back.
+    TapRecords& records = tapRecords();
+    const std::lock_guard<std::mutex> guard(records.lock);
+    records.byPort.erase(real(port));
 }
 
 mac::CFRunLoopRunResult mac::CFRunLoopRunInMode(mac::CFRunLoopMode mode, mac::CFTimeInterval seconds,

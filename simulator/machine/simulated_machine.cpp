@@ -281,6 +281,14 @@ struct SimulatedMachine::Visit {
         return std::nullopt;
     }
 
+    std::optional<std::string> operator()(const SetPostAccess& command) const {
+        const sim::PostEventAccess access = command.access == SetPostAccess::Access::on    ? sim::PostEventAccess::granted
+                                            : command.access == SetPostAccess::Access::off ? sim::PostEventAccess::refused
+                                                                                           : sim::PostEventAccess::followsTrust;
+        machine.onMainThread([&] { sim::setPostEventAccess(access); });
+        return std::nullopt;
+    }
+
     std::optional<std::string> operator()(const SetDefault& command) const {
         machine.onMainThread([&] { sim::setDefault(command.key, command.value); });
         return std::nullopt;

@@ -61,6 +61,16 @@ struct SetTrust {
     bool operator==(const SetTrust&) const = default;
 };
 
+// `post-access on|off|follows-trust`: whether the events the agent posts
+// reach the event stream. On a Mac that takes event-posting access, which
+// comes with Accessibility trust (follows-trust, as at the start) or on its
+// own from a configuration profile's PostEvent grant.
+struct SetPostAccess {
+    enum class Access { followsTrust, on, off };
+    Access access = Access::followsTrust;
+    bool operator==(const SetPostAccess&) const = default;
+};
+
 // `defaults KEY=true|false|absent`
 struct SetDefault {
     std::string key;
@@ -170,6 +180,6 @@ struct RunReport {
 
 using Command = std::variant<PlugDevice, UnplugDevice, SetTrust, SetDefault, SetCursor, SetFailure,
                              SetInfoLogging, Launch, SendSignal, Wait, Menu, MouseInput, DisableTap,
-                             Show, RunReport>;
+                             Show, RunReport, SetPostAccess>;
 
 }  // namespace simulator::scenario

@@ -326,6 +326,14 @@ Command parseTrust(Arguments& arguments) {
     return trust;
 }
 
+Command parsePostAccess(Arguments& arguments) {
+    // In the order of SetPostAccess::Access.
+    SetPostAccess access{static_cast<SetPostAccess::Access>(
+        arguments.choice("on, off or follows-trust", {"follows-trust", "on", "off"}))};
+    arguments.finish();
+    return access;
+}
+
 Command parseFail(Arguments& arguments) {
     SetFailure failure;
     failure.call = static_cast<SetFailure::Call>(arguments.choice(
@@ -397,6 +405,9 @@ constexpr CommandSyntax kCommands[] = {
      parseDevice},
     {{"unplug", "unplug NAME", "unplug a device"}, parseUnplug},
     {{"trust", "trust on|off", "trust the agent for Accessibility, or not"}, parseTrust},
+    {{"post-access", "post-access on|off|follows-trust",
+      "let the events the agent posts through, or not, or as trust does"},
+     parsePostAccess},
     {{"defaults", "defaults KEY=true|false|absent", "change the stored user defaults"}, parseDefaults},
     {{"cursor", "cursor X Y [flags=HEX]", "move the cursor, with these modifier flags"}, parseCursor},
     {{"fail", "fail tap-create|current-event|mouse-event on|off", "make the agent's own call fail"},

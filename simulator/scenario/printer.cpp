@@ -98,6 +98,11 @@ struct Printer {
     }
     std::string operator()(const UnplugDevice& c) const { return "unplug " + c.name; }
     std::string operator()(const SetTrust& c) const { return std::string("trust ") + onOff(c.trusted); }
+    std::string operator()(const SetPostAccess& c) const {
+        return std::string("post-access ") + (c.access == SetPostAccess::Access::on    ? "on"
+                                              : c.access == SetPostAccess::Access::off ? "off"
+                                                                                       : "follows-trust");
+    }
     std::string operator()(const SetDefault& c) const {
         return "defaults " + keyText(c.key) + "=" + (c.value ? (*c.value ? "true" : "false") : "absent");
     }

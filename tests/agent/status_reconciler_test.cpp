@@ -137,6 +137,10 @@ TEST_F(StatusReconciler, PendingTerminationOnlyTerminates) {
 }
 
 TEST_F(StatusReconciler, TrustRevokedWhileHeldReleasesThenRemoves) {
+    // Posting access of its own (a profile's PostEvent grant), so that the
+    // release outlives the trust and its order can be seen; without one the
+    // system drops it (tests/scenarios/post_access_when_trust_goes.scn).
+    sim::setPostEventAccess(sim::PostEventAccess::granted);
     const std::uint64_t mouse = plugCadMouse();
     launchWithTap(true);
     watchReleases();
@@ -171,6 +175,9 @@ void PrintTo(const Setting& s, std::ostream* os) {
 class UnpluggedHolder : public StatusReconciler, public ::testing::WithParamInterface<Setting> {};
 
 TEST_P(UnpluggedHolder, IsReleasedOnceWhateverTheSetting) {
+    // Every release the agent posts reaches the applications, untrusted too,
+    // so that each one is counted.
+    sim::setPostEventAccess(sim::PostEventAccess::granted);
     const std::uint64_t mouse = plugCadMouse();
     launchWithTap(true);
     press(mouse);

@@ -111,6 +111,9 @@ struct DisableRow {
     // Whether the process is still trusted when the notification comes.
     bool trusted;
     bool activeAfter;
+    // Whether the process may post events then; without it the system drops
+    // the release, which the applications never see.
+    sim::PostEventAccess access = sim::PostEventAccess::followsTrust;
 };
 
 const DisableRow kDisables[] = {
@@ -119,9 +122,15 @@ const DisableRow kDisables[] = {
     {"timeout while held", mac::kCGEventTapDisabledByTimeout, true, true, true},
     {"timeout, nothing held", mac::kCGEventTapDisabledByTimeout, false, true, true},
     // A tap that lost its trust would only time out again: it stays off.
+    // The release is posted all the same, and only a PostEvent grant of its
+    // own lets it through.
     {"timeout while held, trust revoked", mac::kCGEventTapDisabledByTimeout, true, false, false},
+    {"timeout while held, trust revoked, PostEvent granted", mac::kCGEventTapDisabledByTimeout, true, false, false,
+     sim::PostEventAccess::granted},
     {"timeout, nothing held, trust revoked", mac::kCGEventTapDisabledByTimeout, false, false, false},
     {"user input while held, trust revoked", mac::kCGEventTapDisabledByUserInput, true, false, false},
+    {"user input while held, trust revoked, PostEvent granted", mac::kCGEventTapDisabledByUserInput, true, false,
+     false, sim::PostEventAccess::granted},
 };
 
 TEST_F(EventTapTest, DisabledTapReleasesTheHeldButton) {
@@ -138,6 +147,7 @@ TEST_F(EventTapTest, DisabledTapReleasesTheHeldButton) {
             ASSERT_EQ(halvorin::heldSender, kCadMouseA);
         }
         sim::setTrusted(row.trusted);
+        sim::setPostEventAccess(row.access);
         sim::Journal::instance().clear();
         sim::setCursor(64, 48, 0x40000);
         const std::size_t callsBefore = sim::callbackCalls(halvorin::eventTap);
@@ -150,7 +160,7 @@ TEST_F(EventTapTest, DisabledTapReleasesTheHeldButton) {
         EXPECT_EQ(halvorin::isEventTapActive(), row.activeAfter);
         EXPECT_EQ(sim::tapState(), row.activeAfter ? sim::TapState::enabled : sim::TapState::disabled);
         std::vector<std::string> expected;
-        if (row.held) {
+        if (row.held && sim::mayPostEvents()) {
             expected.push_back("app: other-mouse-up button=2 sender=0 pid=" + std::to_string(sim::agentProcessID()) +
                                " at=64,48 flags=0x40000 posted");
         }

@@ -84,6 +84,13 @@ std::vector<sim::Observation> AgentModel::apply(const Step& step) {
         trusted_ = step.on;
         engine_.setTrusted(step.on);
         break;
+    case Step::Kind::postAccess:
+        engine_.setPostAccess(step.postAccess == simulator::scenario::SetPostAccess::Access::on
+                                  ? EngineModel::PostAccess::granted
+                              : step.postAccess == simulator::scenario::SetPostAccess::Access::off
+                                  ? EngineModel::PostAccess::refused
+                                  : EngineModel::PostAccess::followsTrust);
+        break;
     case Step::Kind::storedSetting: storedDisabled_ = step.stored; break;
     case Step::Kind::cursor: engine_.setCursor(step.x, step.y, step.flags); break;
     case Step::Kind::fault:

@@ -109,7 +109,9 @@ void EngineModel::release() {
     const std::uint64_t holder = held_;
     held_ = 0;
     ++forgotten_;
-    if (failMouseEvent_) {
+    if (failMouseEvent_ || !mayPost()) {
+        // Not made, or made, posted and dropped by the system: either way
+        // the applications never see it.
         stranded_ = holder;
         return;
     }
@@ -128,6 +130,15 @@ void EngineModel::release() {
     }
     release.posted = true;
     post(release);
+}
+
+bool EngineModel::mayPost() const {
+    switch (postAccess_) {
+    case PostAccess::granted: return true;
+    case PostAccess::refused: return false;
+    case PostAccess::followsTrust: break;
+    }
+    return trusted_;
 }
 
 void EngineModel::post(const sim::ApplicationEvent& event) {

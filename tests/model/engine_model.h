@@ -32,6 +32,11 @@ public:
     // Accessibility trust: an untrusted process gets no HID-level tap, and a
     // tap that times out comes back only while the process is trusted.
     void setTrusted(bool trusted) { trusted_ = trusted; }
+    // Event-posting access: with trust, unless granted (a PostEvent grant of
+    // its own) or refused apart from it. A release posted without it never
+    // reaches the applications.
+    enum class PostAccess { followsTrust, granted, refused };
+    void setPostAccess(PostAccess access) { postAccess_ = access; }
 
     // --- What happens to the engine -----------------------------------------------
     // A new process: no tap, nobody holding.
@@ -63,13 +68,15 @@ public:
     // release.
     int forgottenInStep() const { return forgotten_; }
     int releasesInStep() const { return releases_; }
-    // The holder whose synthetic release could not be made, as long as the
-    // applications still see its button down; 0 when none.
+    // The holder whose synthetic release could not be made, or was dropped
+    // for want of posting access, as long as the applications still see its
+    // button down; 0 when none.
     std::uint64_t strandedHolder() const { return stranded_; }
 
 private:
     void install();
     void release();
+    bool mayPost() const;
     void post(const sim::ApplicationEvent& event);
     void log(std::string text);
 
@@ -81,6 +88,7 @@ private:
     bool failTap_ = false, failCurrentEvent_ = false, failMouseEvent_ = false;
     bool infoLogging_ = true;
     bool trusted_ = true;
+    PostAccess postAccess_ = PostAccess::followsTrust;
 
     TapState tap_ = TapState::absent;
     std::uint64_t held_ = 0;

@@ -76,6 +76,7 @@ scenario::Command commandOf(const Step& step) {
         return PlugDevice{deviceName(step.role), step.sender, true, step.depth, deviceProperties(step.role)};
     case Step::Kind::unplug: return UnplugDevice{deviceName(step.role), 0};
     case Step::Kind::trust: return SetTrust{step.on};
+    case Step::Kind::postAccess: return SetPostAccess{step.postAccess};
     case Step::Kind::storedSetting: return SetDefault{"remappingDisabled", step.stored};
     case Step::Kind::cursor: return SetCursor{step.x, step.y, step.flags};
     case Step::Kind::fault: {

@@ -36,6 +36,7 @@ struct Step {
         plug,          // device NAME sender=ID depth=D PROPERTIES
         unplug,        // unplug NAME
         trust,         // trust on|off
+        postAccess,    // post-access on|off|follows-trust
         storedSetting, // defaults remappingDisabled=true|false|absent
         cursor,        // cursor X Y flags=HEX
         fault,         // fail CALL on|off
@@ -57,6 +58,8 @@ struct Step {
     std::uint64_t sender = 0;                 // plug: its new ID; input not by name
     unsigned depth = 2;                       // plug
     bool on = false;                          // trust, fault, infoLogging
+    simulator::scenario::SetPostAccess::Access postAccess =
+        simulator::scenario::SetPostAccess::Access::followsTrust;  // postAccess
     std::optional<bool> stored;               // storedSetting
     Fault fault = Fault::tapCreate;           // fault
     double x = 0.0, y = 0.0;                  // cursor

@@ -82,9 +82,16 @@ Step StepGenerator::candidate(const AgentModel& state) {
         step.seconds = pick<double>({0.25, 0.5, 0.75, 1.0, 1.0, 1.5, 2.25, 3.0});
         return step;
     }
-    if (roll < 650) {
+    if (roll < 640) {
         step.kind = Step::Kind::trust;
         step.on = chance(0.6);
+        return step;
+    }
+    if (roll < 650) {
+        // A PostEvent grant given or taken away apart from trust, now and then.
+        using Access = simulator::scenario::SetPostAccess::Access;
+        step.kind = Step::Kind::postAccess;
+        step.postAccess = pick<Access>({Access::followsTrust, Access::followsTrust, Access::on, Access::off});
         return step;
     }
     if (roll < 700) {

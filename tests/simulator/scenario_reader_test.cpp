@@ -58,6 +58,9 @@ TEST(ScenarioReader, ReadsEveryCommandWithItsDefaults) {
         {"unplug m", "unplug m"},
         {"trust on", "trust on"},
         {"trust off", "trust off"},
+        {"post-access on", "post-access on"},
+        {"post-access off", "post-access off"},
+        {"post-access follows-trust", "post-access follows-trust"},
         {"defaults remappingDisabled=true", "defaults remappingDisabled=true"},
         {"defaults remappingDisabled=false", "defaults remappingDisabled=false"},
         {"defaults \"odd key\"=absent", "defaults \"odd key\"=absent"},
@@ -181,6 +184,11 @@ TEST(ScenarioReader, RefusesBadLinesSayingWhereAndWhat) {
                               "other key) (usage: device NAME [sender=ID] [depth=D|none] [KEY=VALUE ...])"},
         {"unplug\n", "t.scenario:1: error: missing the device's name (usage: unplug NAME)"},
         {"trust yes\n", "t.scenario:1: error: expected on or off, not 'yes' (usage: trust on|off)"},
+        {"post-access\n", "t.scenario:1: error: missing on, off or follows-trust "
+                          "(usage: post-access on|off|follows-trust)"},
+        {"post-access trust\n", "t.scenario:1: error: expected on, off or follows-trust, not 'trust' "
+                                "(usage: post-access on|off|follows-trust)"},
+        {"post-access on off\n", "t.scenario:1: error: unexpected 'off' (usage: post-access on|off|follows-trust)"},
         {"defaults remappingDisabled\n", "t.scenario:1: error: expected KEY=true|false|absent, not "
                                          "'remappingDisabled' (usage: defaults KEY=true|false|absent)"},
         {"defaults remappingDisabled=1\n", "t.scenario:1: error: a default is true, false or absent, not '1' "

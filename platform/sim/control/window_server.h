@@ -9,7 +9,8 @@
 // CGEventPost enters the same stream at the level it names: an event posted
 // at the session level goes through the session-level taps only and never
 // reaches a HID-level tap; one posted at the HID level goes through the
-// HID-level taps too, as device input does.
+// HID-level taps too, as device input does. A process without event-posting
+// access posts nothing (below).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,17 @@ namespace sim {
 void setCursor(double x, double y, std::uint64_t flags);
 mac::CGPoint cursorPosition();
 std::uint64_t cursorFlags();
+
+// Event-posting access, which a Mac asks of a process that posts events
+// (CGPreflightPostEventAccess): it comes with Accessibility trust, or on its
+// own from a configuration profile's PostEvent grant. Without it CGEventPost
+// drops the event, and says nothing: the call has no result. Machine-wide;
+// at boot it follows trust.
+enum class PostEventAccess { followsTrust, granted, refused };
+void setPostEventAccess(PostEventAccess access);
+PostEventAccess postEventAccess();
+// Whether an event the agent's process posts now enters the stream.
+bool mayPostEvents();
 
 // The process ID that events made by the agent carry in their source field
 // (41), as the real system stamps the creating process into every event it

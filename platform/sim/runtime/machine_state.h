@@ -38,6 +38,7 @@
 #include "platform/sim/control/faults.h"
 #include "platform/sim/control/journal.h"
 #include "platform/sim/control/run_loop.h"
+#include "platform/sim/control/window_server.h"
 
 namespace sim {
 
@@ -125,6 +126,8 @@ struct MachineState {
     std::array<bool, static_cast<std::size_t>(Fault::count_)> faults{};
     // Whether the agent's process is trusted for Accessibility.
     bool trusted = false;
+    // Whether what it posts enters the event stream (window_server.h).
+    PostEventAccess postEventAccess = PostEventAccess::followsTrust;
     // Whether informational log messages are recorded.
     bool infoLogging = true;
     Registry registry;

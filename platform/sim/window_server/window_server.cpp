@@ -121,6 +121,19 @@ mac::CGPoint cursorPosition() { return machineState().cursor; }
 
 std::uint64_t cursorFlags() { return machineState().cursorFlags; }
 
+void setPostEventAccess(PostEventAccess access) { machineState().postEventAccess = access; }
+
+PostEventAccess postEventAccess() { return machineState().postEventAccess; }
+
+bool mayPostEvents() {
+    switch (machineState().postEventAccess) {
+    case PostEventAccess::granted: return true;
+    case PostEventAccess::refused: return false;
+    case PostEventAccess::followsTrust: break;
+    }
+    return machineState().trusted;
+}
+
 mac::CGEventRef newDeviceEvent(std::uint32_t type, std::uint64_t sender, std::int64_t button,
                                std::int64_t pid) {
     auto* event = new Event;
@@ -190,6 +203,10 @@ std::size_t totalCallbackCalls() { return processState().tapCallbacks; }
 std::size_t tapsReleasedWithoutInvalidation() { return machineState().tapsReleasedValid; }
 
 void postEvent(mac::CGEventTapLocation location, const Event& event) {
+    if (!mayPostEvents()) {
+        // Dropped by the system; the poster cannot tell.
+        return;
+    }
     // The stream gets a copy: what taps do to it does not reach the poster's
     // event, which stays the poster's to release.
     enterStream(new Event(event.state()), location, true);

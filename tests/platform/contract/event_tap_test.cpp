@@ -8,6 +8,8 @@
 // (tests/engine, tests/agent).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "engine/quartz_event_services.h"
 #include "platform/accessibility.h"
 #include "tests/platform/contract/contract_services.h"
@@ -122,6 +124,85 @@ TEST_F(EventTapTest, APostedEventPassesTheTapsFromTheLevelItIsPostedAtOn) {
     }
     giveUpTap(sessionTap);
     giveUpTap(hidTap);
+}
+
+// What one of two taps' callbacks has seen: the marked moves that reached it,
+// and every call, by which callback it came.
+struct CallbackLog {
+    MarkedMoves moves;
+    int callsOfFirst = 0;
+    int callsOfSecond = 0;
+    int callsOfGivenUp = 0;
+};
+
+mac::CGEventRef firstCallback(mac::CGEventTapProxy proxy, mac::CGEventType type, mac::CGEventRef event, void* info) {
+    auto* log = static_cast<CallbackLog*>(info);
+    ++log->callsOfFirst;
+    return countMarkedMoves(proxy, type, event, &log->moves);
+}
+
+mac::CGEventRef secondCallback(mac::CGEventTapProxy proxy, mac::CGEventType type, mac::CGEventRef event,
+                               void* info) {
+    auto* log = static_cast<CallbackLog*>(info);
+    ++log->callsOfSecond;
+    return countMarkedMoves(proxy, type, event, &log->moves);
+}
+
+mac::CGEventRef givenUpCallback(mac::CGEventTapProxy, mac::CGEventType, mac::CGEventRef event, void* info) {
+    ++static_cast<CallbackLog*>(info)->callsOfGivenUp;
+    return event;
+}
+
+// Each tap calls the callback and passes the user info it was created with,
+// whatever taps the process made after it, and a tap given up calls nothing
+// more: a process may hold several taps (the report listens while the agent
+// runs its own in another process, a test holds two), and one tap's events
+// must never reach another's callback.
+TEST_F(EventTapTest, EachTapCallsItsOwnCallbackWithItsOwnUserInfo) {
+    if (!mac::AXIsProcessTrusted()) {
+        GTEST_SKIP() << "this process is not trusted for Accessibility, so the events it posts reach no tap";
+    }
+    CallbackLog first;
+    CallbackLog second;
+    CallbackLog givenUp;
+    const mac::CGEventMask moves = mac::CGEventMaskBit(kMouseMoved);
+    mac::CFMachPortRef firstTap = mac::CGEventTapCreate(mac::kCGSessionEventTap, mac::kCGHeadInsertEventTap,
+                                                        kListenOnly, moves, firstCallback, &first);
+    if (firstTap == nullptr) {
+        GTEST_SKIP() << "the system refused this process a listen-only tap (it may not monitor input)";
+    }
+    mac::CFMachPortRef secondTap = mac::CGEventTapCreate(mac::kCGSessionEventTap, mac::kCGHeadInsertEventTap,
+                                                         kListenOnly, moves, secondCallback, &second);
+    ASSERT_NE(secondTap, nullptr);
+    // A third tap, made last and given up at once: its callback is not the
+    // one the others call, and it is called no more.
+    mac::CFMachPortRef givenUpTap = mac::CGEventTapCreate(mac::kCGSessionEventTap, mac::kCGHeadInsertEventTap,
+                                                          kListenOnly, moves, givenUpCallback, &givenUp);
+    ASSERT_NE(givenUpTap, nullptr);
+    const mac::CFRunLoopMode common[] = {mac::kCFRunLoopCommonModes};
+    ASSERT_TRUE(serveInModes(firstTap, common));
+    ASSERT_TRUE(serveInModes(secondTap, common));
+    ASSERT_TRUE(serveInModes(givenUpTap, common));
+    giveUpTap(givenUpTap);
+
+    const std::int64_t mark = 0x48616C76'00000100;
+    first.moves = {mark, 0};
+    second.moves = {mark, 0};
+    postMarkedMove(mac::kCGSessionEventTap, mark);
+    runMainRunLoopInMode(mac::NSDefaultRunLoopMode, 0.2);
+
+    EXPECT_EQ(first.moves.seen, 1);
+    EXPECT_EQ(second.moves.seen, 1);
+    // Other moves of the machine may reach the taps too, but each only
+    // through its own callback.
+    EXPECT_GE(first.callsOfFirst, 1);
+    EXPECT_EQ(first.callsOfSecond, 0);
+    EXPECT_GE(second.callsOfSecond, 1);
+    EXPECT_EQ(second.callsOfFirst, 0);
+    EXPECT_EQ(first.callsOfGivenUp + second.callsOfGivenUp + givenUp.callsOfGivenUp, 0);
+    EXPECT_EQ(givenUp.callsOfFirst + givenUp.callsOfSecond, 0);
+    giveUpTap(secondTap);
+    giveUpTap(firstTap);
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ typedef char io_name_t[128];
 typedef UInt32 IOOptionBits;
 
 #define KERN_SUCCESS 0
+// <mach/port.h>'s, which IOKitLib.h brings in.
+#define MACH_PORT_NULL 0
 #define IO_OBJECT_NULL ((io_object_t)0)
 
 extern const mach_port_t kIOMainPortDefault;
