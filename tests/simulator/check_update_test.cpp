@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "simulator/scenario/lexer.h"
 #include "simulator/scenario/unified_diff.h"
 #include "tests/simulator/app_fixture.h"
 
@@ -238,6 +239,25 @@ TEST_F(UpdateMode, LeavesAFileWithAnErrorUntouched) {
     EXPECT_EQ(result.err, path("broken.scenario") + ":3: error: the agent is already running\n");
     EXPECT_EQ(read("broken.scenario"), broken);
     EXPECT_EQ(read("fine.scenario"), "trust on\n  fake: trust on\n");
+}
+
+// A transcript line that the reader would refuse as an expected line is
+// never recorded: the file would then pass no mode, --update included.
+TEST_F(UpdateMode, RecordsNoLineTheReaderWouldRefuse) {
+    // Within a scenario line's length; its echo, after "  fake: ", is not.
+    const std::string name(kMaximumLineLength - 40, 'n');
+    const std::string scenario = "trust on\n  fake: trust on\ndevice m P=\"" + name + "\"\n";
+    write("long.scenario", scenario);
+    write("fine.scenario", "trust on\n");
+    const AppResult result = run({"--update", path("long.scenario"), path("fine.scenario")});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, path("long.scenario") +
+                              ":3: error: line 1 of this command's transcript cannot be written as an expected line "
+                              "(line is longer than 1048576 bytes), so the file is left as it is\n");
+    // Compared without printing a mebibyte when it fails.
+    EXPECT_TRUE(read("long.scenario") == scenario) << "the file was rewritten";
+    EXPECT_EQ(read("fine.scenario"), "trust on\n  fake: trust on\n");
+    EXPECT_EQ(run({"--check", path("long.scenario")}).status, 1);
 }
 
 TEST(UnifiedDiff, CountsEmptySidesTheWayPatchReadsThem) {
