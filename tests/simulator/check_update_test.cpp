@@ -267,6 +267,15 @@ TEST(UnifiedDiff, CountsEmptySidesTheWayPatchReadsThem) {
     EXPECT_EQ(unifiedDiff("x", "y", diffLines({}, {"new"})), "--- x\n+++ y\n@@ -0,0 +1 @@\n+new\n");
     EXPECT_EQ(unifiedDiff("x", "y", diffLines({"old"}, {})), "--- x\n+++ y\n@@ -1 +0,0 @@\n-old\n");
     EXPECT_EQ(unifiedDiff("x", "y", diffLines(before, before)), "");
+    // Changes share a hunk while no more than twice the context lies
+    // between them.
+    using Op = DiffLine::Op;
+    const std::vector<DiffLine> near{{Op::removed, "a"}, {Op::same, "1"}, {Op::same, "2"}, {Op::removed, "b"}};
+    EXPECT_EQ(unifiedDiff("x", "y", near, 1), "--- x\n+++ y\n@@ -1,4 +1,2 @@\n-a\n 1\n 2\n-b\n");
+    const std::vector<DiffLine> apart{{Op::removed, "a"}, {Op::same, "1"}, {Op::same, "2"}, {Op::same, "3"},
+                                      {Op::added, "b"}, {Op::same, "4"}, {Op::same, "5"}};
+    EXPECT_EQ(unifiedDiff("x", "y", apart, 1),
+              "--- x\n+++ y\n@@ -1,2 +1 @@\n-a\n 1\n@@ -4,2 +3,3 @@\n 3\n+b\n 4\n");
     // The common part is kept whole, not only a common prefix and suffix.
     EXPECT_EQ(unifiedDiff("x", "y", diffLines({"1", "2", "3", "4"}, {"0", "2", "4", "5"})),
               "--- x\n+++ y\n@@ -1,4 +1,4 @@\n-1\n+0\n 2\n-3\n 4\n+5\n");
