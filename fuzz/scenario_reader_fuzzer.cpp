@@ -252,6 +252,14 @@ void checkIncremental(const std::variant<scenario::Scenario, scenario::Diagnosti
             fail("the incremental reader accepts line " + std::to_string(number) + ", which the whole file refuses",
                  input);
         }
+        // --check and --update read a file's expected lines this way.
+        if (read != nullptr && number <= read->lines.size()) {
+            const scenario::SourceLine& whole = read->lines[number - 1];
+            if (answer.kind != whole.kind || (whole.kind == scenario::LineKind::expected &&
+                                              answer.expected != std::string_view(whole.text).substr(2))) {
+                fail("the readers disagree on what line " + std::to_string(number) + " is", input);
+            }
+        }
         if (answer.command) {
             if (answer.command->line != number) {
                 fail("the incremental reader numbers line " + std::to_string(number) + " as " +

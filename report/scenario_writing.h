@@ -29,8 +29,9 @@ WrittenProperty propertyArgument(const char* key, mac::NSObjectRef value);
 
 // A device's name for the scenario: made from its product's name (text, or
 // bytes that are printable ASCII), its letters and digits kept and every run
-// of other characters made one '-', without the maker's name in front,
-// "device" when nothing is left; unique among `taken`, into which it goes.
+// of other characters made one '-', cut at 40 characters, without the
+// maker's name in front, "device" when nothing is left; unique among
+// `taken`, into which it goes.
 std::string deviceName(mac::NSObjectRef product, std::set<std::string>& taken);
 
 }  // namespace halvorin::report

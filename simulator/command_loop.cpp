@@ -66,7 +66,7 @@ private:
     }
 
     std::optional<LoopEnd> perform(const ScenarioCommand& command) {
-        loop_.transcript_.commandBegins();
+        loop_.transcript_.commandBegins(command.expected);
         std::optional<Diagnostic> error;
         if (const auto* wait = std::get_if<Wait>(&command.command)) {
             if (realTime()) {

@@ -1,5 +1,6 @@
-// Where the command loop's commands come from: a scenario read whole
-// (--check and --update, which keep it), a stream read through once and
+// Where the command loop's commands come from: a scenario read whole (a
+// harness's, below), the text of a file held whole (scenario_text.h:
+// --check and --update, which keep it), a stream read through once and
 // then again as it runs (scenario_stream.h: the plain run, and real time
 // from a file), or standard input taken as it arrives on real time
 // (live_input.h).

@@ -9,6 +9,7 @@
 #include "simulator/noted_signals.h"
 #include "simulator/command_line.h"
 #include "simulator/command_loop.h"
+#include "simulator/compared_transcripts.h"
 #include "simulator/descriptor_output.h"
 #include "simulator/file_io.h"
 #include "simulator/live_input.h"
@@ -16,6 +17,7 @@
 #include "simulator/scenario/expected_lines.h"
 #include "simulator/scenario/reader.h"
 #include "simulator/scenario_stream.h"
+#include "simulator/scenario_text.h"
 
 namespace simulator {
 
@@ -148,14 +150,14 @@ private:
         return 0;
     }
 
-    // One file of --check or --update, kept whole, and each command's lines.
+    // One file of --check or --update, kept whole, and the lines of the
+    // commands whose lines are not the ones written under them.
     struct FileRun {
         enum class How { ran, failed, stopped };
         How how = How::failed;
         int signal = 0;
         std::optional<std::string> text;
-        std::optional<Scenario> scenario;
-        Transcripts transcripts;
+        DifferingTranscripts differing;
     };
 
     // Reads the file and runs it on virtual time. A file that cannot be
@@ -173,16 +175,14 @@ private:
             messages_.complain("cannot read " + file + ": " + error);
             return run;
         }
-        auto read = readScenario(file, *run.text);
-        if (auto* diagnostic = std::get_if<Diagnostic>(&read)) {
+        ScenarioText commands(file, *run.text);
+        if (auto diagnostic = commands.check()) {
             messages_.report(*diagnostic);
             return run;
         }
-        run.scenario = std::get<Scenario>(std::move(read));
         auto machine = newMachine(TimeMode::virtualTime);
         if (!machine) return run;
-        ScenarioCommands commands(*run.scenario);
-        CommandTranscripts transcript;
+        ComparedTranscripts transcript;
         const LoopEnd end = CommandLoop(*machine, TimeMode::virtualTime, transcript, messages_).run(commands);
         switch (end.how) {
             case LoopEnd::How::signalled:
@@ -193,7 +193,7 @@ private:
             case LoopEnd::How::finished:
             case LoopEnd::How::agentEnded:
                 run.how = FileRun::How::ran;
-                run.transcripts = std::move(transcript.transcripts());
+                run.differing = transcript.take();
                 break;
         }
         return run;
@@ -212,7 +212,7 @@ private:
                 ++failed;
                 continue;
             }
-            const std::string diff = transcriptDiff(*run.scenario, run.transcripts);
+            const std::string diff = transcriptDiff(file, *run.text, run.differing);
             if (diff.empty()) {
                 ++passed;
             } else {
@@ -247,8 +247,15 @@ private:
             }
             // A file that --check passes is not written, whatever stands
             // among its expected lines.
-            if (transcriptsMatch(*run.scenario, run.transcripts)) continue;
-            const std::string updated = joinedText(updatedLines(*run.scenario, run.transcripts));
+            if (run.differing.empty()) continue;
+            auto rewritten = updatedText(file, *run.text, run.differing);
+            // Nor one that would hold a line no mode reads back.
+            if (const auto* diagnostic = std::get_if<Diagnostic>(&rewritten)) {
+                messages_.report(*diagnostic);
+                error = true;
+                continue;
+            }
+            const std::string& updated = std::get<std::string>(rewritten);
             if (updated == *run.text) continue;
             std::string reason;
             if (!sim::disk::replaceFileAtomically(file, updated, reason)) {

@@ -14,7 +14,9 @@ class TranscriptSink {
 public:
     virtual ~TranscriptSink() = default;
     // A command of the scenario begins: the lines from here on are its.
-    virtual void commandBegins() {}
+    // `expected` are the lines the scenario writes under it (none where the
+    // mode reads none).
+    virtual void commandBegins(const std::vector<std::string>& expected) { static_cast<void>(expected); }
     // One whole line, without a line end.
     virtual void add(std::string line) = 0;
     // Everything so far is to be where it is going now (real time, where
@@ -34,11 +36,12 @@ private:
     std::ostream& out_;
 };
 
-// Each command's lines kept apart, in order: --check and --update, which
-// compare them with, or write them as, the lines expected under each.
+// Each command's lines kept apart, in order, for a harness that looks at
+// them all. (--check and --update keep only the lines that differ:
+// compared_transcripts.h.)
 class CommandTranscripts final : public TranscriptSink {
 public:
-    void commandBegins() override { transcripts_.emplace_back(); }
+    void commandBegins(const std::vector<std::string>&) override { transcripts_.emplace_back(); }
     void add(std::string line) override {
         if (transcripts_.empty()) transcripts_.emplace_back();
         transcripts_.back().push_back(std::move(line));

@@ -54,20 +54,10 @@ std::variant<Scenario, Diagnostic> readScenario(std::string name, std::string_vi
     scenario.name = std::move(name);
     std::size_t start = 0;
     while (start < bytes.size()) {
-        const std::size_t newline = bytes.find('\n', start);
+        const TextLine cut = nextTextLine(bytes, start);
         SourceLine line;
-        if (newline == std::string_view::npos) {
-            line.text = std::string(bytes.substr(start));
-            start = bytes.size();
-        } else {
-            line.text = std::string(bytes.substr(start, newline - start));
-            line.ending = "\n";
-            start = newline + 1;
-        }
-        if (!line.text.empty() && line.text.back() == '\r' && !line.ending.empty()) {
-            line.text.pop_back();
-            line.ending = "\r\n";
-        }
+        line.text = std::string(cut.text);
+        line.ending = std::string(cut.ending);
         const std::size_t number = scenario.lines.size() + 1;
         try {
             LineOutcome outcome = readLine(line.text, number, !scenario.commands.empty());
@@ -86,12 +76,34 @@ std::variant<Scenario, Diagnostic> readScenario(std::string name, std::string_vi
     return scenario;
 }
 
+TextLine nextTextLine(std::string_view bytes, std::size_t& start) {
+    const std::size_t newline = bytes.find('\n', start);
+    TextLine line;
+    if (newline == std::string_view::npos) {
+        line.text = bytes.substr(start);
+        start = bytes.size();
+    } else {
+        line.text = bytes.substr(start, newline - start);
+        line.ending = bytes.substr(newline, 1);
+        start = newline + 1;
+    }
+    line.raw = line.text;
+    if (!line.text.empty() && line.text.back() == '\r' && !line.ending.empty()) {
+        line.text.remove_suffix(1);
+        line.ending = bytes.substr(newline - 1, 2);
+    }
+    return line;
+}
+
 IncrementalReader::Line IncrementalReader::feed(std::string_view line, bool ended) {
     ++number_;
     if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     Line result;
+    result.number = number_;
     try {
         LineOutcome outcome = readLine(line, number_, sawCommand_);
+        result.kind = outcome.kind;
+        result.expected = std::move(outcome.expected);
         if (outcome.command) {
             sawCommand_ = true;
             result.command = ScenarioCommand{std::move(*outcome.command), number_, {}, {}};

@@ -39,6 +39,19 @@ struct Scenario {
 // whole text has been read.
 std::variant<Scenario, Diagnostic> readScenario(std::string name, std::string_view bytes);
 
+// One line of a text held whole, cut as readScenario cuts it: the line as
+// written, without its end, and its end ("\n", "\r\n", or "" for a last line
+// without one). `raw` is the line as IncrementalReader::feed takes it: the
+// carriage return of a CR LF end still on it.
+struct TextLine {
+    std::string_view text;
+    std::string_view ending;
+    std::string_view raw;
+};
+// The line that begins at `start`, which must lie inside `bytes`; `start`
+// moves past its end.
+TextLine nextTextLine(std::string_view bytes, std::size_t& start);
+
 // Reads a scenario one line at a time, as readScenario reads the whole, for
 // commands that arrive while the simulation runs and for scenarios too long
 // to hold: it keeps nothing but its place.
@@ -47,7 +60,10 @@ public:
     explicit IncrementalReader(std::string name) : name_(std::move(name)) {}
 
     struct Line {
+        std::size_t number = 0;  // 1-based
+        LineKind kind = LineKind::blank;
         std::optional<ScenarioCommand> command;  // a command line
+        std::string expected;                    // an expected line: its text after the two spaces
         std::optional<Diagnostic> error;
     };
     // One line, without its '\n'; `ended` says whether one followed it (a

@@ -64,63 +64,73 @@ std::vector<DiffLine> diffLines(const std::vector<std::string>& before,
     return script;
 }
 
-std::string unifiedDiff(std::string_view beforeName, std::string_view afterName,
-                        const std::vector<DiffLine>& script, std::size_t context) {
-    std::vector<std::size_t> changes;
-    for (std::size_t k = 0; k < script.size(); ++k) {
-        if (script[k].op != DiffLine::Op::same) changes.push_back(k);
-    }
-    if (changes.empty()) return "";
+UnifiedDiffWriter::UnifiedDiffWriter(std::string_view beforeName, std::string_view afterName, std::size_t context)
+    : header_("--- " + std::string(beforeName) + "\n+++ " + std::string(afterName) + "\n"), context_(context) {}
 
-    // Line numbers (1-based) of each script entry on either side, as if the
-    // entry were there: for an added line its "before" number is the next
-    // line of before, and the other way round.
-    std::vector<std::size_t> beforeNumber(script.size() + 1);
-    std::vector<std::size_t> afterNumber(script.size() + 1);
-    std::size_t nextBefore = 1;
-    std::size_t nextAfter = 1;
-    for (std::size_t k = 0; k < script.size(); ++k) {
-        beforeNumber[k] = nextBefore;
-        afterNumber[k] = nextAfter;
-        if (script[k].op != DiffLine::Op::added) ++nextBefore;
-        if (script[k].op != DiffLine::Op::removed) ++nextAfter;
-    }
-    beforeNumber[script.size()] = nextBefore;
-    afterNumber[script.size()] = nextAfter;
+void UnifiedDiffWriter::addToHunk(DiffLine::Op op, std::string_view text) {
+    hunk_ += op == DiffLine::Op::same ? ' ' : op == DiffLine::Op::removed ? '-' : '+';
+    hunk_ += text;
+    hunk_ += '\n';
+    if (op != DiffLine::Op::added) ++hunkBeforeCount_;
+    if (op != DiffLine::Op::removed) ++hunkAfterCount_;
+}
 
+void UnifiedDiffWriter::line(DiffLine::Op op, std::string_view text) {
+    if (op == DiffLine::Op::same) {
+        same_.emplace_back(text);
+        if (!inHunk_) {
+            if (same_.size() > context_) same_.pop_front();
+        } else if (same_.size() > 2 * context_) {
+            // No change within twice the context: the hunk ends after its
+            // context, and the last of these lines are the next one's.
+            for (std::size_t k = 0; k < context_; ++k) addToHunk(DiffLine::Op::same, same_[k]);
+            writeHunk();
+            while (same_.size() > context_) same_.pop_front();
+        }
+    } else {
+        if (!inHunk_) {
+            inHunk_ = true;
+            hunkBefore_ = nextBefore_ - same_.size();
+            hunkAfter_ = nextAfter_ - same_.size();
+        }
+        for (const std::string& context : same_) addToHunk(DiffLine::Op::same, context);
+        same_.clear();
+        addToHunk(op, text);
+    }
+    if (op != DiffLine::Op::added) ++nextBefore_;
+    if (op != DiffLine::Op::removed) ++nextAfter_;
+}
+
+void UnifiedDiffWriter::writeHunk() {
+    // An empty side names the line before it, as patch reads it.
     auto range = [](std::size_t start, std::size_t count) {
         if (count == 1) return std::to_string(start);
         if (count == 0) return std::to_string(start - 1) + ",0";
         return std::to_string(start) + "," + std::to_string(count);
     };
+    if (out_.empty()) out_ = header_;
+    out_ += "@@ -" + range(hunkBefore_, hunkBeforeCount_) + " +" + range(hunkAfter_, hunkAfterCount_) + " @@\n";
+    out_ += hunk_;
+    hunk_ = std::string();
+    hunkBeforeCount_ = 0;
+    hunkAfterCount_ = 0;
+    inHunk_ = false;
+}
 
-    std::string out = "--- " + std::string(beforeName) + "\n+++ " + std::string(afterName) + "\n";
-    std::size_t c = 0;
-    while (c < changes.size()) {
-        // One hunk: changes closer than twice the context share it.
-        std::size_t last = c;
-        while (last + 1 < changes.size() && changes[last + 1] - changes[last] <= 2 * context + 1) ++last;
-        const std::size_t begin = changes[c] > context ? changes[c] - context : 0;
-        const std::size_t end = std::min(script.size(), changes[last] + context + 1);
-        std::size_t beforeCount = 0;
-        std::size_t afterCount = 0;
-        for (std::size_t k = begin; k < end; ++k) {
-            if (script[k].op != DiffLine::Op::added) ++beforeCount;
-            if (script[k].op != DiffLine::Op::removed) ++afterCount;
-        }
-        out += "@@ -" + range(beforeNumber[begin], beforeCount) + " +" + range(afterNumber[begin], afterCount) +
-               " @@\n";
-        for (std::size_t k = begin; k < end; ++k) {
-            const char mark = script[k].op == DiffLine::Op::same      ? ' '
-                              : script[k].op == DiffLine::Op::removed ? '-'
-                                                                      : '+';
-            out += mark;
-            out += script[k].text;
-            out += '\n';
-        }
-        c = last + 1;
+std::string UnifiedDiffWriter::finish() {
+    if (inHunk_) {
+        for (std::size_t k = 0; k < same_.size() && k < context_; ++k) addToHunk(DiffLine::Op::same, same_[k]);
+        writeHunk();
     }
-    return out;
+    same_.clear();
+    return std::move(out_);
+}
+
+std::string unifiedDiff(std::string_view beforeName, std::string_view afterName,
+                        const std::vector<DiffLine>& script, std::size_t context) {
+    UnifiedDiffWriter writer(beforeName, afterName, context);
+    for (const DiffLine& entry : script) writer.line(entry.op, entry.text);
+    return writer.finish();
 }
 
 }  // namespace simulator::scenario

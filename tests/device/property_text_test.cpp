@@ -39,6 +39,8 @@ TEST_F(PropertyTextTest, StringsAreQuotedInAsciiAsTheScenarioLanguageReadsThem) 
         {u"Caf\u00E9 e\u0301", "\"Caf\\u{E9} e\\u{301}\"", false},
         {u"\U0001F5B1", "\"\\u{1F5B1}\"", false},
         {std::u16string(u"x") + char16_t{0}, "\"x\\u{0}\"", false},
+        // DEL is a control character like the C0 ones below it.
+        {std::u16string(u"a") + char16_t{0x7F} + u"b", "\"a\\u{7F}b\"", false},
         {std::u16string(u"a") + char16_t{0xDC00} + u"b", "\"a\\u{FFFD}b\"", true},
         {std::u16string(u"a") + char16_t{0xD800}, "\"a\\u{FFFD}\"", true},
     };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "engine/held_button_release.h"
 #include "engine/process_state.h"
 #include "platform/sim/control/appkit.h"
@@ -197,6 +199,37 @@ TEST_F(EventTapTest, TapNeverSeesItsOwnRelease) {
     }
     EXPECT_EQ(sim::callbackCalls(halvorin::eventTap), 1u);
     EXPECT_EQ(applicationEvents().size(), 3u);
+}
+
+// Another program's tap at the HID level, installed before the agent's,
+// stands behind it: it sees a CadMouse's press only once it is converted.
+mac::CGEventType typesSeen[4];
+std::size_t typesSeenCount = 0;
+
+mac::CGEventRef recordType(mac::CGEventTapProxy, mac::CGEventType type, mac::CGEventRef event, void*) {
+    if (typesSeenCount < std::size(typesSeen)) typesSeen[typesSeenCount++] = type;
+    return event;
+}
+
+TEST_F(EventTapTest, ATapInstalledEarlierSeesThePressOnlyConverted) {
+    setCadMice({kCadMouseA});
+    typesSeenCount = 0;
+    mac::CFMachPortRef earlier = mac::CGEventTapCreate(
+        mac::kCGHIDEventTap, mac::kCGHeadInsertEventTap, mac::kCGEventTapOptionListenOnly,
+        mac::CGEventMaskBit(mac::kCGEventRightMouseDown) | mac::CGEventMaskBit(mac::kCGEventOtherMouseDown),
+        recordType, nullptr);
+    ASSERT_NE(earlier, nullptr);
+    mac::CFRunLoopSourceRef source = mac::CFMachPortCreateRunLoopSource(nullptr, earlier, 0);
+    mac::CFRunLoopAddSource(mac::CFRunLoopGetMain(), source, mac::kCFRunLoopCommonModes);
+    mac::CFRelease(source);
+    halvorin::installEventTap();
+
+    sim::deliverDeviceEvent(mac::kCGEventRightMouseDown, kCadMouseA, 1, 0);
+
+    ASSERT_EQ(typesSeenCount, 1u);
+    EXPECT_EQ(typesSeen[0], mac::kCGEventOtherMouseDown);
+    mac::CFMachPortInvalidate(earlier);
+    mac::CFRelease(earlier);
 }
 
 TEST_F(EventTapTest, DeliversWhileTheMenuIsOpen) {

@@ -66,6 +66,50 @@ TEST_F(HeldButtonReleaseTest, PostsOneReleaseWhereTheCursorIsNow) {
     }
 }
 
+// The release is posted where events reach the session: another program's
+// tap where HID events enter never sees it, one at the session level does.
+std::size_t releasesAtHid = 0;
+std::size_t releasesAtSession = 0;
+
+mac::CGEventRef countAtHid(mac::CGEventTapProxy, mac::CGEventType, mac::CGEventRef event, void*) {
+    ++releasesAtHid;
+    return event;
+}
+
+mac::CGEventRef countAtSession(mac::CGEventTapProxy, mac::CGEventType, mac::CGEventRef event, void*) {
+    ++releasesAtSession;
+    return event;
+}
+
+TEST_F(HeldButtonReleaseTest, TheReleaseEntersAtTheSessionLevel) {
+    // Trusted (the fixture's state), so that both taps are had and the post
+    // is not refused.
+    mac::CFMachPortRef taps[2] = {};
+    const mac::CGEventTapLocation locations[2] = {mac::kCGHIDEventTap, mac::kCGSessionEventTap};
+    const mac::CGEventTapCallBack callbacks[2] = {countAtHid, countAtSession};
+    for (int i = 0; i < 2; ++i) {
+        taps[i] = mac::CGEventTapCreate(locations[i], mac::kCGHeadInsertEventTap, mac::kCGEventTapOptionListenOnly,
+                                        mac::CGEventMaskBit(mac::kCGEventOtherMouseUp), callbacks[i], nullptr);
+        ASSERT_NE(taps[i], nullptr);
+        mac::CFRunLoopSourceRef source = mac::CFMachPortCreateRunLoopSource(nullptr, taps[i], 0);
+        mac::CFRunLoopAddSource(mac::CFRunLoopGetMain(), source, mac::kCFRunLoopCommonModes);
+        mac::CFRelease(source);
+    }
+    releasesAtHid = 0;
+    releasesAtSession = 0;
+    halvorin::heldSender = kCadMouseA;
+
+    halvorin::releaseHeldMiddleButton();
+
+    EXPECT_EQ(releasesAtHid, 0u);
+    EXPECT_EQ(releasesAtSession, 1u);
+    ASSERT_EQ(applicationEvents().size(), 1u);
+    for (mac::CFMachPortRef tap : taps) {
+        mac::CFMachPortInvalidate(tap);
+        mac::CFRelease(tap);
+    }
+}
+
 TEST_F(HeldButtonReleaseTest, WithoutHolderNothingIsMade) {
     halvorin::testing::AllocationCount allocations;
     halvorin::releaseHeldMiddleButton();

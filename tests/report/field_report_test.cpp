@@ -70,12 +70,15 @@ TEST_F(FieldReportTest, HoldsGenericDesktopDevicesAndThoseThatNameTheMakerAndCou
     plug(trackpad());                                       // a digitizer: left out
     plug(with(with(trackpad(), "Product", sim::PropertyValue::data({'C', 'A', 'D', 'M', 'O', 'U', 'S', 'E'})),
               "Manufacturer", "Someone"));
+    // As bytes, the Product's spaces are passed over as they are in text.
+    plug(with(with(trackpad(), "Product", sim::PropertyValue::data({'C', 'a', 'd', ' ', 'M', 'o', 'u', 's', 'e'})),
+              "Manufacturer", "Someone"));
     plug(with(with(trackpad(), "Manufacturer", "3D connexion"), "Product", "Puck"));
     plug(with(otherMakersMouse(), "PrimaryUsagePage", 12));  // consumer controls: left out
     const FieldReport report = reported();
     std::vector<std::string> names;
     for (const auto& device : report.devices) names.push_back(device.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"CadMouse", "MX-Master-3", "CADMOUSE", "Puck"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"CadMouse", "MX-Master-3", "CADMOUSE", "Cad-Mouse", "Puck"}));
     EXPECT_EQ(report.leftOut, 2u);
     EXPECT_TRUE(has(report, "# Left out: 2 other HID devices, which are not Generic Desktop devices (PrimaryUsagePage "
                             "1) and name neither 3Dconnexion nor a CadMouse."))
@@ -91,12 +94,14 @@ TEST_F(FieldReportTest, NamesComeFromTheProductAndAreUnique) {
     plug(with(cadMouse(), "Product", "---"));
     plug(with(cadMouse(), "Product", "3Dconnexion"));
     plug(with(cadMouse(), "Product", "4D Mouse"));
+    // Cut at 40 characters, the longest a name made from a product is.
+    plug(with(cadMouse(), "Product", std::string(39, 'c') + "de" + std::string(20, 'f')));
     const FieldReport report = reported();
     std::vector<std::string> names;
     for (const auto& device : report.devices) names.push_back(device.name);
     EXPECT_EQ(names, (std::vector<std::string>{"CadMouse", "CadMouse-2", "CadMouse-Pro-Wireless",
                                                "l-gant-Maus", "device", "device-2", "_3Dconnexion",
-                                               "_4D-Mouse"}));
+                                               "_4D-Mouse", std::string(39, 'c') + "d"}));
 }
 
 TEST_F(FieldReportTest, EachDeviceHasItsVerdictThenItsLineThenAPressAndARelease) {

@@ -18,6 +18,7 @@
 #include "platform/sim/control/run_loop.h"
 #include "platform/sim/control/window_server.h"
 #include "report/field_report.h"
+#include "report/hid_device_survey.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/test_devices.h"
 
@@ -91,12 +92,14 @@ TEST_F(ListeningTest, TheReportSaysWhereEachSenderLeads) {
     const std::uint64_t noHidDevice = plug(cadMouse(), sim::DeviceSetup::kNoHidDevice);
     const std::uint64_t gone = plug(cadMouse());
     ASSERT_TRUE(sim::unplugDevice(gone));
+    // As deep as the report's walk reaches, and no deeper.
+    const std::uint64_t deepest = plug(cadMouse(), static_cast<int>(report::kDeepestWalk));
     report::Listened listened;
     listened.seconds = 10.0;
     listened.presses = {{cad, false}, {cad, true}, {cad, false}, {leftOut, false}, {0, false}, {noHidDevice, false},
-                        {gone, false}};
+                        {gone, false}, {deepest, false}};
     EXPECT_EQ(listenedLines(listened), (std::vector<std::string>{
-                                           "# Listened 10.0 s for right-button presses: 7 presses.",
+                                           "# Listened 10.0 s for right-button presses: 8 presses.",
                                            "# A press Halvorin converts is heard as a middle-button press, and so "
                                            "is a mouse's own middle button.",
                                            "# 2 presses from the sender 2 levels below the HID device of CadMouse",
@@ -107,6 +110,7 @@ TEST_F(ListeningTest, TheReportSaysWhereEachSenderLeads) {
                                            "# 1 press from no device: a program posted it",
                                            "# 1 press from a sender with no HID device within 64 levels above it",
                                            "# 1 press from a sender that is no longer in the registry",
+                                           "# 1 press from the sender 64 levels below the HID device of CadMouse-2",
                                        }));
     expectNothingHeld();
 }

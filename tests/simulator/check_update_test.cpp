@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "simulator/scenario/lexer.h"
 #include "simulator/scenario/unified_diff.h"
 #include "tests/simulator/app_fixture.h"
 
@@ -240,6 +241,25 @@ TEST_F(UpdateMode, LeavesAFileWithAnErrorUntouched) {
     EXPECT_EQ(read("fine.scenario"), "trust on\n  fake: trust on\n");
 }
 
+// A transcript line that the reader would refuse as an expected line is
+// never recorded: the file would then pass no mode, --update included.
+TEST_F(UpdateMode, RecordsNoLineTheReaderWouldRefuse) {
+    // Within a scenario line's length; its echo, after "  fake: ", is not.
+    const std::string name(kMaximumLineLength - 40, 'n');
+    const std::string scenario = "trust on\n  fake: trust on\ndevice m P=\"" + name + "\"\n";
+    write("long.scenario", scenario);
+    write("fine.scenario", "trust on\n");
+    const AppResult result = run({"--update", path("long.scenario"), path("fine.scenario")});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, path("long.scenario") +
+                              ":3: error: line 1 of this command's transcript cannot be written as an expected line "
+                              "(line is longer than 1048576 bytes), so the file is left as it is\n");
+    // Compared without printing a mebibyte when it fails.
+    EXPECT_TRUE(read("long.scenario") == scenario) << "the file was rewritten";
+    EXPECT_EQ(read("fine.scenario"), "trust on\n  fake: trust on\n");
+    EXPECT_EQ(run({"--check", path("long.scenario")}).status, 1);
+}
+
 TEST(UnifiedDiff, CountsEmptySidesTheWayPatchReadsThem) {
     const std::vector<std::string> before{"a", "b"};
     const std::vector<std::string> after{"a", "b", "c"};
@@ -247,6 +267,15 @@ TEST(UnifiedDiff, CountsEmptySidesTheWayPatchReadsThem) {
     EXPECT_EQ(unifiedDiff("x", "y", diffLines({}, {"new"})), "--- x\n+++ y\n@@ -0,0 +1 @@\n+new\n");
     EXPECT_EQ(unifiedDiff("x", "y", diffLines({"old"}, {})), "--- x\n+++ y\n@@ -1 +0,0 @@\n-old\n");
     EXPECT_EQ(unifiedDiff("x", "y", diffLines(before, before)), "");
+    // Changes share a hunk while no more than twice the context lies
+    // between them.
+    using Op = DiffLine::Op;
+    const std::vector<DiffLine> near{{Op::removed, "a"}, {Op::same, "1"}, {Op::same, "2"}, {Op::removed, "b"}};
+    EXPECT_EQ(unifiedDiff("x", "y", near, 1), "--- x\n+++ y\n@@ -1,4 +1,2 @@\n-a\n 1\n 2\n-b\n");
+    const std::vector<DiffLine> apart{{Op::removed, "a"}, {Op::same, "1"}, {Op::same, "2"}, {Op::same, "3"},
+                                      {Op::added, "b"}, {Op::same, "4"}, {Op::same, "5"}};
+    EXPECT_EQ(unifiedDiff("x", "y", apart, 1),
+              "--- x\n+++ y\n@@ -1,2 +1 @@\n-a\n 1\n@@ -4,2 +3,3 @@\n 3\n+b\n 4\n");
     // The common part is kept whole, not only a common prefix and suffix.
     EXPECT_EQ(unifiedDiff("x", "y", diffLines({"1", "2", "3", "4"}, {"0", "2", "4", "5"})),
               "--- x\n+++ y\n@@ -1,4 +1,4 @@\n-1\n+0\n 2\n-3\n 4\n+5\n");

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <variant>
 
+#include "simulator/noted_signals.h"
 #include "tests/simulator/fake_machine.h"
 
 namespace halvorin::testing {
@@ -114,6 +118,50 @@ TEST(CommandLoop, HandsALongWaitToTheMachineInSlices) {
     // slices, without the machine looking for one.
     EXPECT_EQ(run("wait 25000.5\nwait 3\n").lines,
               (std::vector<std::string>{"fake: wait 10000", "fake: wait 10000", "fake: wait 5000.5", "fake: wait 3"}));
+}
+
+// The fake machine, with a signal to stop raised while it lets a wait's
+// time pass, as one sent from outside lands while the machine is busy.
+class SignalledWhileWaiting final : public Machine {
+public:
+    explicit SignalledWhileWaiting(Machine& machine) : machine_(machine) {}
+    std::optional<std::string> execute(const Command& command, TranscriptSink& transcript) override {
+        auto result = machine_.execute(command, transcript);
+        if (std::holds_alternative<Wait>(command)) std::raise(SIGTERM);
+        return result;
+    }
+    std::chrono::nanoseconds clockLeft() const override { return machine_.clockLeft(); }
+    bool agentRunning() const override { return machine_.agentRunning(); }
+    std::optional<std::chrono::steady_clock::time_point> nextTimerDue() const override { return machine_.nextTimerDue(); }
+    void runDueTimers(TranscriptSink& transcript) override { machine_.runDueTimers(transcript); }
+    std::vector<std::string> takeNotices() override { return machine_.takeNotices(); }
+
+private:
+    Machine& machine_;
+};
+
+// The signal is noted for the rest of the process, so the run is made in a
+// child of its own; it exits 0 when the wait stopped after its first slice.
+TEST(CommandLoopDeathTest, LooksForASignalBetweenTheSlicesOfALongWait) {
+    EXPECT_EXIT(
+        {
+            simulator::noteSignals(simulator::kStopSignals);
+            FakeMachine fake(TimeMode::virtualTime);
+            SignalledWhileWaiting machine(fake);
+            const Scenario scenario = scenarioOf("wait 25000.5\nwait 3\n");
+            ScenarioCommands commands(scenario);
+            CommandTranscripts transcript;
+            std::ostringstream out;
+            std::ostringstream err;
+            Messages messages(out, err);
+            const LoopEnd end = CommandLoop(machine, TimeMode::virtualTime, transcript, messages).run(commands);
+            std::vector<std::string> lines;
+            for (const auto& each : transcript.transcripts()) lines.insert(lines.end(), each.begin(), each.end());
+            for (const std::string& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
+            const bool stopped = end.how == LoopEnd::How::signalled && end.signal == SIGTERM;
+            std::exit(stopped && lines == std::vector<std::string>{"fake: wait 10000"} ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

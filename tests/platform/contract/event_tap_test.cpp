@@ -205,5 +205,56 @@ TEST_F(EventTapTest, EachTapCallsItsOwnCallbackWithItsOwnUserInfo) {
     giveUpTap(firstTap);
 }
 
+// Which of a case's taps saw its marked move, in the order they saw it.
+struct SeenOrder {
+    std::int64_t mark = 0;
+    int taps[4] = {};
+    int count = 0;
+};
+
+struct OrderedTap {
+    SeenOrder* order;
+    int number;
+};
+
+mac::CGEventRef noteOrder(mac::CGEventTapProxy, mac::CGEventType type, mac::CGEventRef event, void* info) {
+    const auto* tap = static_cast<OrderedTap*>(info);
+    if (type == kMouseMoved && mac::CGEventGetIntegerValueField(event, kUserDataField) == tap->order->mark &&
+        tap->order->count < 4) {
+        tap->order->taps[tap->order->count++] = tap->number;
+    }
+    return event;
+}
+
+// Where a tap is placed in the list of taps at its location, as the SDK
+// names its placements: a head-inserted one ahead of every tap already
+// there, a tail-appended one behind them. The agent's tap is inserted at the head so
+// that it converts a press before another program's tap sees it.
+TEST_F(EventTapTest, ATapIsPlacedAheadOfOrBehindTheTapsAlreadyThere) {
+    SeenOrder order{0x48616C76'0000F000, {}, 0};
+    OrderedTap infos[3] = {{&order, 1}, {&order, 2}, {&order, 3}};
+    const mac::CGEventTapPlacement placements[3] = {mac::kCGHeadInsertEventTap, mac::kCGHeadInsertEventTap,
+                                                    kTailAppend};
+    mac::CFMachPortRef taps[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        taps[i] = mac::CGEventTapCreate(mac::kCGHIDEventTap, placements[i], mac::kCGEventTapOptionDefault,
+                                        mac::CGEventMaskBit(kMouseMoved), noteOrder, &infos[i]);
+        if (taps[i] == nullptr) {
+            for (mac::CFMachPortRef made : taps) giveUpTap(made);
+            GTEST_SKIP() << "this process may not have a HID-level tap (it is not trusted for Accessibility), so "
+                            "the order of taps cannot be seen here";
+        }
+        const mac::CFRunLoopMode common[] = {mac::kCFRunLoopCommonModes};
+        ASSERT_TRUE(serveInModes(taps[i], common));
+    }
+    postMarkedMove(mac::kCGHIDEventTap, order.mark);
+    runMainRunLoopInMode(mac::NSDefaultRunLoopMode, 0.2);
+    ASSERT_EQ(order.count, 3);
+    EXPECT_EQ(order.taps[0], 2);
+    EXPECT_EQ(order.taps[1], 1);
+    EXPECT_EQ(order.taps[2], 3);
+    for (mac::CFMachPortRef tap : taps) giveUpTap(tap);
+}
+
 }  // namespace
 }  // namespace contract

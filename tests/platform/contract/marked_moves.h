@@ -13,8 +13,10 @@
 namespace contract {
 
 // The SDK's values (kCGEventTapOptionListenOnly, kCGEventMouseMoved,
-// kCGEventSourceUserData) for what the agent itself never uses.
+// kCGEventSourceUserData, kCGTailAppendEventTap) for what the agent itself
+// never uses.
 inline constexpr mac::CGEventTapOptions kListenOnly = 1;
+inline constexpr mac::CGEventTapPlacement kTailAppend = 1;
 inline constexpr mac::CGEventType kMouseMoved = 5;
 inline constexpr mac::CGEventField kUserDataField = 42;
 

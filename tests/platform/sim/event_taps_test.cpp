@@ -27,16 +27,20 @@ TEST_F(EventTapsTest, ATapReleasedWhileValidIsCountedAndLivesOn) {
     struct Row {
         const char* name;
         bool withSource;
+        // The process keeps its reference to the source until after the
+        // tap's last release: the tap's last reference is then the source's.
+        bool sourceLetGoLast;
         bool invalidated;
         std::size_t counted;
         std::size_t outstanding;  // objects left once the process has let go
         std::size_t pressesAfter;
     };
     const Row rows[] = {
-        {"invalidated, then released; source in the run loop", true, true, 0, 0, 0},
-        {"invalidated, then released; no source", false, true, 0, 0, 0},
-        {"released while valid; source in the run loop", true, false, 1, 2, 1},
-        {"released while valid; no source", false, false, 1, 1, 0},
+        {"invalidated, then released; source in the run loop", true, false, true, 0, 0, 0},
+        {"invalidated, then released; the source let go after it", true, true, true, 0, 0, 0},
+        {"invalidated, then released; no source", false, false, true, 0, 0, 0},
+        {"released while valid; source in the run loop", true, false, false, 1, 2, 1},
+        {"released while valid; no source", false, false, false, 1, 1, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -46,15 +50,21 @@ TEST_F(EventTapsTest, ATapReleasedWhileValidIsCountedAndLivesOn) {
             mac::CGEventTapCreate(mac::kCGHIDEventTap, mac::kCGHeadInsertEventTap, mac::kCGEventTapOptionDefault,
                                   mac::CGEventMaskBit(mac::kCGEventRightMouseDown), countPresses, nullptr);
         ASSERT_NE(tap, nullptr);
+        mac::CFRunLoopSourceRef source = nullptr;
         if (row.withSource) {
-            mac::CFRunLoopSourceRef source = mac::CFMachPortCreateRunLoopSource(nullptr, tap, 0);
+            source = mac::CFMachPortCreateRunLoopSource(nullptr, tap, 0);
             mac::CFRunLoopAddSource(mac::CFRunLoopGetMain(), source, mac::kCFRunLoopCommonModes);
-            mac::CFRelease(source);
+            if (!row.sourceLetGoLast) {
+                mac::CFRelease(source);
+            }
         }
         if (row.invalidated) {
             mac::CFMachPortInvalidate(tap);
         }
         mac::CFRelease(tap);
+        if (row.sourceLetGoLast) {
+            mac::CFRelease(source);
+        }
         EXPECT_EQ(sim::tapsReleasedWithoutInvalidation(), row.counted);
         EXPECT_EQ(sim::Ledger::instance().outstanding(), row.outstanding) << sim::Ledger::instance().describe();
         EXPECT_EQ(sim::Ledger::instance().overReleased(), 0u);
