@@ -191,12 +191,20 @@ FieldReport makeFieldReport(const ReportOptions& options) {
     lines.push_back("# The report holds only the properties written below, and no serial number, location or user "
                     "name.");
 
-    const std::vector<SurveyedDevice> survey = surveyHidDevices();
+    const Survey survey = surveyHidDevices(options.stopAsked);
+    if (survey.stopped) {
+        report.stopped = true;
+        return report;
+    }
     std::set<std::string> taken;
     std::map<std::uint64_t, std::string> names;
     std::map<std::uint64_t, unsigned> writtenDepths;
     std::vector<std::string> deviceLines;
-    for (const SurveyedDevice& device : survey) {
+    for (const SurveyedDevice& device : survey.devices) {
+        if (options.stopAsked && options.stopAsked()) {
+            report.stopped = true;
+            return report;
+        }
         if (device.properties && !belongsInReport(device)) {
             ++report.leftOut;
             continue;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ struct ReportOptions {
     // (build 412, commit 856cbffcda29)".
     std::string madeBy;
     std::optional<Listened> listened;
+    // Asked before each HID device is surveyed and before each is written:
+    // when it answers true the report stops there, unmade. None: it runs to
+    // its end.
+    std::function<bool()> stopAsked;
 };
 
 struct ReportedDevice {
@@ -58,6 +63,9 @@ struct FieldReport {
     std::vector<ReportedDevice> devices;
     // The other HID devices of the registry, left out.
     std::size_t leftOut = 0;
+    // Stopped when asked (ReportOptions::stopAsked): the lines and devices
+    // are not the report's, and nothing is to be written.
+    bool stopped = false;
 };
 
 // Reads the registry and the system through the seam and writes the report.
