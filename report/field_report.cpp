@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <utility>
 #include <string_view>
 
@@ -196,7 +195,7 @@ FieldReport makeFieldReport(const ReportOptions& options) {
         report.stopped = true;
         return report;
     }
-    std::set<std::string> taken;
+    DeviceNames taken;
     std::map<std::uint64_t, std::string> names;
     std::map<std::uint64_t, unsigned> writtenDepths;
     std::vector<std::string> deviceLines;
@@ -212,6 +211,7 @@ FieldReport makeFieldReport(const ReportOptions& options) {
         ReportedDevice reported;
         reported.hidDevice = device.id;
         reported.name = deviceName(property(device, "Product"), taken);
+
         names[device.id] = reported.name;
         if (!device.senders.empty()) {
             reported.depth = device.senders.front().depth;

@@ -43,6 +43,36 @@ std::u16string nameSource(mac::NSObjectRef product) {
     return units;
 }
 
+// Letters and digits of the source, every run of other characters one '-',
+// at most kLongestName of them.
+std::string lettersAndDigits(mac::NSObjectRef source) {
+    std::string base;
+    bool dash = false;
+    for (char16_t unit : nameSource(source)) {
+        if (isAsciiLetterOrDigit(unit)) {
+            if (dash && !base.empty()) {
+                base.push_back('-');
+            }
+            dash = false;
+            base.push_back(static_cast<char>(unit));
+        } else {
+            dash = true;
+        }
+        if (base.size() >= kLongestName) {
+            break;
+        }
+    }
+    return base;
+}
+
+// A name begins with a letter or '_'.
+std::string bareWord(std::string base) {
+    if (base[0] >= '0' && base[0] <= '9') {
+        base.insert(0, "_");
+    }
+    return base;
+}
+
 }  // namespace
 
 WrittenProperty propertyArgument(const char* key, mac::NSObjectRef value) {
@@ -87,23 +117,21 @@ WrittenProperty propertyArgument(const char* key, mac::NSObjectRef value) {
     return written;
 }
 
-std::string deviceName(mac::NSObjectRef product, std::set<std::string>& taken) {
-    std::string base;
-    bool dash = false;
-    for (char16_t unit : nameSource(product)) {
-        if (isAsciiLetterOrDigit(unit)) {
-            if (dash && !base.empty()) {
-                base.push_back('-');
-            }
-            dash = false;
-            base.push_back(static_cast<char>(unit));
-        } else {
-            dash = true;
-        }
-        if (base.size() >= kLongestName) {
-            break;
+std::string DeviceNames::take(const std::string& base) {
+    if (taken_.insert(base).second) {
+        return base;
+    }
+    unsigned long& number = next_.try_emplace(base, 2).first->second;
+    while (true) {
+        std::string name = base + "-" + std::to_string(number++);
+        if (taken_.insert(name).second) {
+            return name;
         }
     }
+}
+
+std::string deviceName(mac::NSObjectRef product, DeviceNames& names) {
+    std::string base = lettersAndDigits(product);
     // The maker's name in front of a product tells one device from no
     // other; the rules drop it too.
     constexpr std::string_view kMaker = "3dconnexion-";
@@ -116,18 +144,8 @@ std::string deviceName(mac::NSObjectRef product, std::set<std::string>& taken) {
             base.erase(0, kMaker.size());
         }
     }
-    if (base.empty()) {
-        base = "device";
-    }
-    // A name begins with a letter or '_'.
-    if (base[0] >= '0' && base[0] <= '9') {
-        base.insert(0, "_");
-    }
-    std::string name = base;
-    for (int number = 2; !taken.insert(name).second; ++number) {
-        name = base + "-" + std::to_string(number);
-    }
-    return name;
+    return names.take(bareWord(base.empty() ? "device" : base));
 }
+
 
 }  // namespace halvorin::report

@@ -4,8 +4,9 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "device/foundation_values.h"
 
@@ -27,10 +28,25 @@ struct WrittenProperty {
 // else").
 WrittenProperty propertyArgument(const char* key, mac::NSObjectRef value);
 
+// The names given to the devices of one report. A name is a bare word made
+// unique with a number: the second device of a name gets NAME-2, the next
+// NAME-3, and so on; each name remembers the number it got to, so that n
+// devices of one name cost n tries, not n²/2.
+class DeviceNames {
+public:
+    // `base` if no device has it yet, otherwise the first of `base-2`,
+    // `base-3`, ... past those given before that is free.
+    std::string take(const std::string& base);
+
+private:
+    std::unordered_set<std::string> taken_;
+    std::unordered_map<std::string, unsigned long> next_;
+};
+
 // A device's name for the scenario: made from its product's name (text, or
 // bytes that are printable ASCII), its letters and digits kept and every run
 // of other characters made one '-', without the maker's name in front,
-// "device" when nothing is left; unique among `taken`, into which it goes.
-std::string deviceName(mac::NSObjectRef product, std::set<std::string>& taken);
+// "device" when nothing is left; unique among `names`.
+std::string deviceName(mac::NSObjectRef product, DeviceNames& names);
 
 }  // namespace halvorin::report
