@@ -73,17 +73,17 @@ std::string reasonFor(const rules::Failure& failure) {
     case CadMouseRule::usageIsMouse:
         return "PrimaryUsage is " + usageText(failure.value, usageName) + ", not 2" + usageName(rules::kMouseUsage);
     case CadMouseRule::maker:
-        return "Manufacturer is " + quotedText(static_cast<mac::NSStringRef>(failure.value)).text +
+        return "Manufacturer is " + shownText(static_cast<mac::NSStringRef>(failure.value)) +
                ", not 3Dconnexion";
     case CadMouseRule::product: {
-        std::string reason = "Product is " + quotedText(static_cast<mac::NSStringRef>(failure.value)).text;
+        std::string reason = "Product is " + shownText(static_cast<mac::NSStringRef>(failure.value));
         if (failure.makerPrefixDropped) {
-            reason += ": after the maker's name it reads " + quotedText(failure.normalised).text;
+            reason += ": after the maker's name it reads " + shownText(failure.normalised);
         }
         return reason + ", not CadMouse or a name that begins \"CadMouse \"";
     }
     case CadMouseRule::transport:
-        return "Transport is " + quotedText(static_cast<mac::NSStringRef>(failure.value)).text +
+        return "Transport is " + shownText(static_cast<mac::NSStringRef>(failure.value)) +
                ", not USB, Bluetooth or Bluetooth Low Energy";
     }
     return "an unknown rule fails";

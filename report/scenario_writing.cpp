@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "device/property_text.h"
@@ -19,6 +20,65 @@ constexpr const char* kNoWholeValue = "4294967296.0";
 // The longest name made from a product, before a number that makes it
 // unique.
 constexpr std::size_t kLongestName = 40;
+
+bool tooLong(const std::string& name, std::size_t written) { return name.size() + 1 + written > kLongestArgument; }
+
+std::string hexOf(const std::uint8_t* bytes, std::size_t count) {
+    std::string hex;
+    for (std::size_t i = 0; i < count; ++i) {
+        hex.push_back(kHexDigits[bytes[i] >> 4]);
+        hex.push_back(kHexDigits[bytes[i] & 0xF]);
+    }
+    return hex;
+}
+
+// Text, quoted; one too long for a line as the rules read it (see
+// propertyArgument).
+WrittenProperty stringArgument(const std::string& name, mac::NSStringRef text) {
+    WrittenProperty written;
+    QuotedText quoted = quotedText(text);
+    std::optional<std::string> shortened;
+    if (tooLong(name, quoted.text.size())) {
+        static const mac::NSStringRef space = mac::constantString(" ");
+        static const mac::NSStringRef nothing = mac::constantString("");
+        // The rules trim before anything else, and drop a Transport's
+        // spaces after that: neither changes what they decide.
+        std::string how;
+        const auto also = [&how](const std::string& what) { how += (how.empty() ? "" : ", ") + what; };
+        mac::NSStringRef read = mac::stringByTrimmingCharactersInSet(text, mac::whitespaceAndNewlineCharacterSet());
+        if (mac::length(read) != mac::length(text)) {
+            also("without the white space around it");
+        }
+        if (name == "Transport") {
+            const mac::NSStringRef joined = mac::stringByReplacingOccurrencesOfString(read, space, nothing);
+            if (mac::length(joined) != mac::length(read)) {
+                also("without its spaces");
+            }
+            read = joined;
+        }
+        quoted = quotedText(read);
+        std::size_t characters = 0;
+        if (tooLong(name, quoted.text.size())) {
+            // Longer by far than any name the rules compare it with, and
+            // still so when cut; what they test of its beginning is kept.
+            if (const auto end = quotedPrefixLength(quoted.text, kKeptOfALongValue, characters)) {
+                quoted.text.resize(*end);
+                quoted.text += "\\u{2026}\"";
+                also("as its first " + std::to_string(kKeptOfALongValue) + " characters and U+2026");
+            }
+        }
+        shortened = name + " is " + std::to_string(mac::length(text)) + " characters long, too long for a line: written " +
+                    how + ", which the rules judge alike";
+    }
+    written.argument = name + "=" + quoted.text;
+    if (quoted.replacedSurrogate) {
+        written.note = name + " holds an unpaired surrogate, which a scenario cannot write: written as U+FFFD";
+    }
+    if (shortened) {
+        written.note = written.note ? *written.note + ", and " + *shortened : *shortened;
+    }
+    return written;
+}
 
 bool isAsciiLetterOrDigit(std::uint32_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -76,18 +136,13 @@ std::string bareWord(std::string base) {
 }  // namespace
 
 WrittenProperty propertyArgument(const char* key, mac::NSObjectRef value) {
-    WrittenProperty written;
     const std::string name(key);
+    if (mac::isKindOfNSString(value)) {
+        return stringArgument(name, static_cast<mac::NSStringRef>(value));
+    }
+    WrittenProperty written;
     std::string& argument = written.argument;
     argument = name + "=";
-    if (mac::isKindOfNSString(value)) {
-        const QuotedText quoted = quotedText(static_cast<mac::NSStringRef>(value));
-        argument += quoted.text;
-        if (quoted.replacedSurrogate) {
-            written.note = name + " holds an unpaired surrogate, which a scenario cannot write: written as U+FFFD";
-        }
-        return written;
-    }
     if (mac::isKindOfNSNumber(value)) {
         const auto* number = static_cast<mac::NSNumberRef>(value);
         const double floating = mac::isFloatingPoint(number) ? mac::doubleValue(number) : 0.0;
@@ -103,12 +158,14 @@ WrittenProperty propertyArgument(const char* key, mac::NSObjectRef value) {
     }
     if (value != nullptr && mac::CFGetTypeID(value) == mac::CFDataGetTypeID()) {
         const auto* data = static_cast<mac::CFDataRef>(value);
-        const std::uint8_t* bytes = mac::CFDataGetBytePtr(data);
-        argument += "data:";
-        for (mac::CFIndex i = 0; i < mac::CFDataGetLength(data); ++i) {
-            argument.push_back(kHexDigits[bytes[i] >> 4]);
-            argument.push_back(kHexDigits[bytes[i] & 0xF]);
+        const auto length = static_cast<std::size_t>(mac::CFDataGetLength(data));
+        std::size_t kept = length;
+        if (tooLong(name, 5 + 2 * length)) {
+            kept = kKeptOfALongValue;
+            written.note = name + " is " + std::to_string(length) + " bytes of data, too long for a line: written as its first " +
+                           std::to_string(kept) + ", which the rules judge alike (of data they look at its kind alone)";
         }
+        argument += "data:" + hexOf(mac::CFDataGetBytePtr(data), kept);
         return written;
     }
     argument += "data:";

@@ -3,14 +3,23 @@
 // kind and value, and a device's name.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "device/foundation_values.h"
+#include "simulator/scenario/line_limit.h"
 
 namespace halvorin::report {
+
+// The longest argument written whole: the five of a device line, with its
+// name and depth, stay well inside the line a scenario may hold.
+inline constexpr std::size_t kLongestArgument = simulator::scenario::kMaximumLineLength / 8;
+// How much of a value too long to write whole is kept: its first characters
+// of text, or bytes of data.
+inline constexpr std::size_t kKeptOfALongValue = 4096;
 
 struct WrittenProperty {
     std::string argument;  // KEY=VALUE
@@ -26,6 +35,14 @@ struct WrittenProperty {
 // fractions that have no 32-bit whole value either, an unpaired surrogate as
 // U+FFFD, an array or a dictionary as empty data (the rules' "anything
 // else").
+//
+// A value whose argument would be longer than kLongestArgument is written
+// as the rules read it, with a note: text without the white space the rules
+// trim from its ends (a Transport without its spaces too, which the rules
+// drop), and if that is still too long, its first kKeptOfALongValue
+// characters and U+2026: the rules compare the whole with short names and
+// test only how it begins, so the verdict stays. Data keeps its first
+// kKeptOfALongValue bytes: the rules look at nothing of data but its kind.
 WrittenProperty propertyArgument(const char* key, mac::NSObjectRef value);
 
 // The names given to the devices of one report. A name is a bare word made
