@@ -210,8 +210,17 @@ FieldReport makeFieldReport(const ReportOptions& options) {
         }
         ReportedDevice reported;
         reported.hidDevice = device.id;
-        reported.name = deviceName(property(device, "Product"), taken);
-
+        // A Manufacturer that does not name the maker fails the maker's
+        // rule, and then nothing of the Product but its kind counts. Unless
+        // the Product names the maker or a CadMouse, which tells a reader
+        // something of the device, its name (perhaps its owner's: "Anna's
+        // Magic Mouse") stays on the Mac.
+        const bool productLeftOut = device.properties && !namesMakerOrCadMouse(property(device, "Manufacturer")) &&
+                                    !namesMakerOrCadMouse(property(device, "Product"));
+        reported.name = productLeftOut ? makerAndKindName(property(device, "Manufacturer"),
+                                                          property(device, "PrimaryUsagePage"),
+                                                          property(device, "PrimaryUsage"), taken)
+                                       : deviceName(property(device, "Product"), taken);
         names[device.id] = reported.name;
         if (!device.senders.empty()) {
             reported.depth = device.senders.front().depth;
@@ -225,7 +234,7 @@ FieldReport makeFieldReport(const ReportOptions& options) {
             reported.reason = senderOutOfReachReason(*reported.depth);
         } else if (!device.properties) {
             reported.reason = "its properties cannot be read";
-        } else if (const auto unmet = firstUnmetCadMouseRule(device.properties.get())) {
+        } else if (const auto unmet = firstUnmetCadMouseRule(device.properties.get(), productLeftOut)) {
             reported.reason = unmet->reason;
         } else {
             reported.recognised = true;
@@ -239,7 +248,9 @@ FieldReport makeFieldReport(const ReportOptions& options) {
             if (value == nullptr) {
                 continue;
             }
-            const WrittenProperty written = propertyArgument(key, value);
+            const WrittenProperty written = productLeftOut && std::string_view(key) == "Product"
+                                                ? leftOutProductArgument(value)
+                                                : propertyArgument(key, value);
             if (written.note) {
                 deviceLines.push_back("# " + *written.note);
             }

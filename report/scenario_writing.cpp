@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "device/cadmouse_rules.h"
 #include "device/property_text.h"
 
 namespace halvorin::report {
@@ -78,6 +79,27 @@ WrittenProperty stringArgument(const std::string& name, mac::NSStringRef text) {
         written.note = written.note ? *written.note + ", and " + *shortened : *shortened;
     }
     return written;
+}
+
+// The words for a device's kind in its name: the Generic Desktop page's
+// usages of the USB HID Usage Tables 1.5, section 4, that a user may meet.
+std::string kindOf(mac::NSObjectRef page, mac::NSObjectRef usage) {
+    const auto number = [](mac::NSObjectRef value) -> std::optional<std::int32_t> {
+        return mac::isKindOfNSNumber(value) ? int32ValueOf(static_cast<mac::NSNumberRef>(value)) : std::nullopt;
+    };
+    if (number(page) != 1) {
+        return "device";
+    }
+    switch (number(usage).value_or(0)) {
+    case 0x01: return "pointer";
+    case 0x02: return "mouse";
+    case 0x04: return "joystick";
+    case 0x05: return "game-pad";
+    case 0x06: return "keyboard";
+    case 0x07: return "keypad";
+    case 0x08: return "multi-axis-controller";
+    default: return "device";
+    }
 }
 
 bool isAsciiLetterOrDigit(std::uint32_t c) {
@@ -174,6 +196,22 @@ WrittenProperty propertyArgument(const char* key, mac::NSObjectRef value) {
     return written;
 }
 
+WrittenProperty leftOutProductArgument(mac::NSObjectRef product) {
+    WrittenProperty written;
+    const std::string_view placeholder = kProductLeftOut;
+    if (mac::isKindOfNSString(product)) {
+        written.argument = std::string("Product=\"") + kProductLeftOut + "\"";
+        written.note = "Product left out: Halvorin judges another maker's device without it, and text stands in its place";
+        return written;
+    }
+    if (product != nullptr && mac::CFGetTypeID(product) == mac::CFDataGetTypeID()) {
+        written.argument = "Product=data:" + hexOf(reinterpret_cast<const std::uint8_t*>(placeholder.data()), placeholder.size());
+        written.note = "Product left out: Halvorin judges another maker's device without it, and data stands in its place";
+        return written;
+    }
+    return propertyArgument("Product", product);
+}
+
 std::string DeviceNames::take(const std::string& base) {
     if (taken_.insert(base).second) {
         return base;
@@ -204,5 +242,11 @@ std::string deviceName(mac::NSObjectRef product, DeviceNames& names) {
     return names.take(bareWord(base.empty() ? "device" : base));
 }
 
+std::string makerAndKindName(mac::NSObjectRef manufacturer, mac::NSObjectRef usagePage, mac::NSObjectRef usage,
+                             DeviceNames& names) {
+    const std::string maker = lettersAndDigits(manufacturer);
+    const std::string kind = kindOf(usagePage, usage);
+    return names.take(bareWord(maker.empty() ? kind : maker + "-" + kind));
+}
 
 }  // namespace halvorin::report

@@ -45,6 +45,11 @@ struct WrittenProperty {
 // kKeptOfALongValue bytes: the rules look at nothing of data but its kind.
 WrittenProperty propertyArgument(const char* key, mac::NSObjectRef value);
 
+// What a device with its Product left out has in its place: text or data
+// (the same kind as the Product) that names no one.
+inline constexpr const char* kProductLeftOut = "(left out)";
+WrittenProperty leftOutProductArgument(mac::NSObjectRef product);
+
 // The names given to the devices of one report. A name is a bare word made
 // unique with a number: the second device of a name gets NAME-2, the next
 // NAME-3, and so on; each name remembers the number it got to, so that n
@@ -65,5 +70,11 @@ private:
 // of other characters made one '-', without the maker's name in front,
 // "device" when nothing is left; unique among `names`.
 std::string deviceName(mac::NSObjectRef product, DeviceNames& names);
+
+// The name of a device whose Product is left out: its maker's name, made as
+// a product's is, and its kind, from its usage (`Logitech-mouse`,
+// `Apple-Inc-keyboard`); unique among `names`.
+std::string makerAndKindName(mac::NSObjectRef manufacturer, mac::NSObjectRef usagePage, mac::NSObjectRef usage,
+                             DeviceNames& names);
 
 }  // namespace halvorin::report

@@ -76,7 +76,9 @@ TEST_F(FieldReportTest, HoldsGenericDesktopDevicesAndThoseThatNameTheMakerAndCou
     const FieldReport report = reported();
     std::vector<std::string> names;
     for (const auto& device : report.devices) names.push_back(device.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"CadMouse", "MX-Master-3", "CADMOUSE", "Puck"}));
+    // Logitech's mouse is named by its maker and kind (a device: its page
+    // is text), its Product left out.
+    EXPECT_EQ(names, (std::vector<std::string>{"CadMouse", "Logitech-device", "CADMOUSE", "Puck"}));
     EXPECT_EQ(report.leftOut, 2u);
     EXPECT_TRUE(has(report, "# Left out: 2 other HID devices, which are not Generic Desktop devices (PrimaryUsagePage "
                             "1) and name neither 3Dconnexion nor a CadMouse."))
@@ -98,6 +100,39 @@ TEST_F(FieldReportTest, NamesComeFromTheProductAndAreUnique) {
     EXPECT_EQ(names, (std::vector<std::string>{"CadMouse", "CadMouse-2", "CadMouse-Pro-Wireless",
                                                "l-gant-Maus", "device", "device-2", "_3Dconnexion",
                                                "_4D-Mouse"}));
+}
+
+// Another maker's product name may be its owner's, and counts for nothing
+// but its kind: the report writes a placeholder of that kind, and names the
+// device by its maker and kind.
+TEST_F(FieldReportTest, AnotherMakersProductIsLeftOutAndTheDeviceNamedByItsMakerAndKind) {
+    plug(with(with(otherMakersMouse(), "Manufacturer", "Apple Inc."), "Product", "Anna\u2019s Magic Mouse"));
+    plug(with(with(otherMakersMouse(), "Product", "Dora's keyboard"), "PrimaryUsage", 6));
+    plug(with(otherMakersMouse(), "Product", sim::PropertyValue::data({'E', 'm', 'i', 'l'})));
+    plug(with(otherMakersMouse(), "Product", 7));
+    const FieldReport report = reported();
+    std::vector<std::string> names;
+    for (const auto& device : report.devices) names.push_back(device.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Apple-Inc-mouse", "Logitech-keyboard", "Logitech-mouse",
+                                               "Logitech-mouse-2"}));
+    const std::string all = text(report);
+    EXPECT_NE(all.find("\n# not recognised: Manufacturer is \"Apple Inc.\", not 3Dconnexion\n"
+                       "# Product left out: Halvorin judges another maker's device without it, and text stands in its "
+                       "place\n"
+                       "device Apple-Inc-mouse Manufacturer=\"Apple Inc.\" Product=\"(left out)\" Transport=\"USB\" "
+                       "PrimaryUsagePage=1 PrimaryUsage=2 depth=2\n"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("\n# not recognised: Product is data (its bytes left out of this report), not text\n"
+                       "# Product left out: Halvorin judges another maker's device without it, and data stands in its "
+                       "place\n"
+                       "device Logitech-mouse Manufacturer=\"Logitech\" Product=data:286C656674206F757429 "),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find(" Product=7 "), std::string::npos) << all;
+    for (const char* secret : {"Anna", "Dora", "Emil", "456D696C"}) {
+        EXPECT_EQ(all.find(secret), std::string::npos) << secret << " is in the report";
+    }
 }
 
 TEST_F(FieldReportTest, EachDeviceHasItsVerdictThenItsLineThenAPressAndARelease) {

@@ -384,7 +384,7 @@ TEST(ReportRoundTrip, MachinesOfEveryKindOfValue) {
     RecordProperty("not_recognised", static_cast<int>(tally.notRecognised));
 }
 
-// --- Values too long for a line --------------------------------------------------------
+// --- Values too long for a line, and products left out ------------------------------
 
 // A `device` line of a CadMouse with one property changed.
 std::string cadMouseLine(const std::string& name, const std::string& key, const std::string& value) {
@@ -441,6 +441,33 @@ TEST(ReportRoundTrip, ValuesTooLongForALineAreShortenedAndKeepTheirVerdicts) {
     }
     EXPECT_GE(tally.recognised, changes.size() + 6);
     EXPECT_GE(tally.notRecognised, 5u);
+}
+
+// Another maker's product name, which may be its owner's, does not leave the
+// Mac; the verdict replays all the same. A Product that names the maker or a
+// CadMouse, or a device whose Manufacturer names the maker, keeps its own.
+TEST(ReportRoundTrip, AnotherMakersProductStaysOnTheMac) {
+    const std::string mouse = " Transport=\"Bluetooth\" PrimaryUsagePage=1 PrimaryUsage=2";
+    const std::vector<Device> machine = {
+        {"anna", "device anna Manufacturer=\"Apple Inc.\" Product=\"Anna\u2019s Magic Mouse\"" + mouse, true, {"Anna"}},
+        {"bert", "device bert Manufacturer=\"Logitech\" Product=data:426572742773204D58" + mouse, true,
+         {"Bert", "42657274"}},
+        {"carla", "device carla Product=\"Carla's mouse\"" + mouse, true, {"Carla"}},
+        {"dora", "device dora Manufacturer=\"Logitech\" Product=\"Dora's keyboard\" Transport=\"USB\" "
+                 "PrimaryUsagePage=1 PrimaryUsage=6",
+         true, {"Dora"}},
+        {"cad", cadMouseLine("cad", "", ""), true, {}},
+        {"clone", "device clone Manufacturer=\"Someone\" Product=\"Emil's CadMouse clone\"" + mouse, true, {}},
+        {"space", "device space Manufacturer=\"3Dconnexion\" Product=\"Fritz's SpaceMouse\" Transport=\"USB\" "
+                  "PrimaryUsagePage=1 PrimaryUsage=8",
+         true, {}},
+        {"odd", "device odd Manufacturer=\"3D connexion\" Product=\"Gerd's puck\"" + mouse, true, {}},
+    };
+    std::string history;
+    for (const Device& device : machine) history += device.line + "\n";
+    Tally tally;
+    checkRoundTrip(machine, history, tally);
+    EXPECT_EQ(tally.recognised, 1u);
 }
 
 // On the simulated Mac the report runs beside the agent's process, which
