@@ -6,7 +6,10 @@
 // classifier reads, each of the kind it has, with the depth of its events'
 // sender; then the agent is launched, trusted, and each device pressed and
 // released once. Nothing else of a device is written: no serial number, no
-// location, no other property.
+// location, no other property; nor another maker's Product, which may name
+// its owner and counts for nothing but its kind (a placeholder of that kind
+// stands in its place), nor the end of a value too long for a line, which
+// is written as the rules read it (report/scenario_writing.h).
 #pragma once
 
 #include <cstdint>
