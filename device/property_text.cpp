@@ -1,5 +1,6 @@
 #include "device/property_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -71,6 +72,35 @@ QuotedText quotedText(mac::NSStringRef string) {
     return quoted;
 }
 
+std::optional<std::size_t> quotedPrefixLength(std::string_view quoted, std::size_t count, std::size_t& characters) {
+    std::optional<std::size_t> end;
+    characters = 0;
+    // Past the opening quote, up to the closing one.
+    for (std::size_t at = 1; at + 1 < quoted.size(); ++characters) {
+        if (characters == count) {
+            end = at;
+        }
+        if (quoted[at] != '\\') {
+            ++at;
+        } else if (quoted[at + 1] == 'u') {
+            at = quoted.find('}', at) + 1;
+        } else {
+            at += 2;
+        }
+    }
+    return end;
+}
+
+std::string shownText(mac::NSStringRef string) {
+    std::string quoted = quotedText(string).text;
+    std::size_t characters = 0;
+    if (const auto end = quotedPrefixLength(quoted, kLongestShownCharacters, characters)) {
+        quoted.resize(*end);
+        quoted += "\"... (" + std::to_string(characters) + " characters)";
+    }
+    return quoted;
+}
+
 bool isBooleanValue(mac::NSObjectRef value) {
     return value != nullptr && mac::CFGetTypeID(value) == mac::CFBooleanGetTypeID();
 }
@@ -112,9 +142,14 @@ std::string dataDescription(mac::CFDataRef data) {
     if (!printable) {
         return "data (" + std::to_string(length) + (length == 1 ? " byte)" : " bytes)");
     }
+    // As long data as a reader would want to see of it.
+    const auto shown = std::min(end, static_cast<mac::CFIndex>(kLongestShownCharacters));
     std::string text = "data (the bytes of \"";
-    for (mac::CFIndex i = 0; i < end; ++i) {
+    for (mac::CFIndex i = 0; i < shown; ++i) {
         appendCharacter(text, bytes[i]);
+    }
+    if (shown < end) {
+        return text + "\"..., " + std::to_string(length) + " bytes in all)";
     }
     return text + "\")";
 }
@@ -126,7 +161,7 @@ std::string valueDescription(mac::NSObjectRef value) {
         return "missing";
     }
     if (mac::isKindOfNSString(value)) {
-        return "the text " + quotedText(static_cast<mac::NSStringRef>(value)).text;
+        return "the text " + shownText(static_cast<mac::NSStringRef>(value));
     }
     if (mac::isKindOfNSNumber(value)) {
         const auto* number = static_cast<mac::NSNumberRef>(value);

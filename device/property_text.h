@@ -5,7 +5,10 @@
 // change a character on its way; numbers as a scenario writes them.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "device/foundation_values.h"
 
@@ -22,6 +25,19 @@ struct QuotedText {
 // line feed as \t and \n; every other character as \u{HEX}, its code point
 // in upper-case hexadecimal (a surrogate pair as the one character it is).
 QuotedText quotedText(mac::NSStringRef string);
+
+// A quotedText result cut for a person to read: the first
+// kLongestShownCharacters characters, `..." (N characters)` after them; the
+// whole of it when it is no longer. A reason or a description quotes a
+// value this way, so that it stays one line however long the value.
+inline constexpr std::size_t kLongestShownCharacters = 256;
+std::string shownText(mac::NSStringRef string);
+
+// Where the first `count` characters of a quotedText result end (an escape
+// is one character): the length of its opening quote and those characters;
+// nothing when it holds no more than `count`. `characters` is set to how
+// many it holds in all.
+std::optional<std::size_t> quotedPrefixLength(std::string_view quoted, std::size_t count, std::size_t& characters);
 
 // Whether a value is one of the platform's two booleans, which are numbers
 // too (1 and 0) to the rules.

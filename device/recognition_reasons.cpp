@@ -60,10 +60,14 @@ std::string usageText(mac::NSObjectRef value, std::string (*name)(std::int32_t))
     return written + name(*integer);
 }
 
-std::string reasonFor(const rules::Failure& failure) {
+std::string reasonFor(const rules::Failure& failure, bool productLeftOut) {
     switch (failure.rule) {
     case CadMouseRule::manufacturerIsText: return wrongKind("Manufacturer", failure.value, "text");
-    case CadMouseRule::productIsText: return wrongKind("Product", failure.value, "text");
+    case CadMouseRule::productIsText:
+        if (productLeftOut && failure.value != nullptr && mac::CFGetTypeID(failure.value) == mac::CFDataGetTypeID()) {
+            return "Product is data (its bytes left out of this report), not text";
+        }
+        return wrongKind("Product", failure.value, "text");
     case CadMouseRule::transportIsText: return wrongKind("Transport", failure.value, "text");
     case CadMouseRule::usagePageIsNumber: return wrongKind("PrimaryUsagePage", failure.value, "a number");
     case CadMouseRule::usageIsNumber: return wrongKind("PrimaryUsage", failure.value, "a number");
@@ -73,17 +77,17 @@ std::string reasonFor(const rules::Failure& failure) {
     case CadMouseRule::usageIsMouse:
         return "PrimaryUsage is " + usageText(failure.value, usageName) + ", not 2" + usageName(rules::kMouseUsage);
     case CadMouseRule::maker:
-        return "Manufacturer is " + quotedText(static_cast<mac::NSStringRef>(failure.value)).text +
+        return "Manufacturer is " + shownText(static_cast<mac::NSStringRef>(failure.value)) +
                ", not 3Dconnexion";
     case CadMouseRule::product: {
-        std::string reason = "Product is " + quotedText(static_cast<mac::NSStringRef>(failure.value)).text;
+        std::string reason = "Product is " + shownText(static_cast<mac::NSStringRef>(failure.value));
         if (failure.makerPrefixDropped) {
-            reason += ": after the maker's name it reads " + quotedText(failure.normalised).text;
+            reason += ": after the maker's name it reads " + shownText(failure.normalised);
         }
         return reason + ", not CadMouse or a name that begins \"CadMouse \"";
     }
     case CadMouseRule::transport:
-        return "Transport is " + quotedText(static_cast<mac::NSStringRef>(failure.value)).text +
+        return "Transport is " + shownText(static_cast<mac::NSStringRef>(failure.value)) +
                ", not USB, Bluetooth or Bluetooth Low Energy";
     }
     return "an unknown rule fails";
@@ -91,10 +95,10 @@ std::string reasonFor(const rules::Failure& failure) {
 
 }  // namespace
 
-std::optional<UnmetCadMouseRule> firstUnmetCadMouseRule(mac::CFDictionaryRef properties) {
+std::optional<UnmetCadMouseRule> firstUnmetCadMouseRule(mac::CFDictionaryRef properties, bool productLeftOut) {
     std::optional<UnmetCadMouseRule> unmet;
-    rules::walk(properties, [&unmet](const rules::Failure& failure) {
-        unmet = UnmetCadMouseRule{failure.rule, reasonFor(failure)};
+    rules::walk(properties, [&unmet, productLeftOut](const rules::Failure& failure) {
+        unmet = UnmetCadMouseRule{failure.rule, reasonFor(failure, productLeftOut)};
     });
     return unmet;
 }

@@ -35,7 +35,9 @@ struct UnmetCadMouseRule {
 // The first rule the dictionary fails; nothing exactly when
 // matchesCadMouseProperties accepts it. Only reads `properties`; temporary
 // strings are autoreleased into the caller's pool.
-std::optional<UnmetCadMouseRule> firstUnmetCadMouseRule(mac::CFDictionaryRef properties);
+// With `productLeftOut`, a reason shows the Product by its kind alone (data
+// without its bytes), for a report that leaves the Product's name out.
+std::optional<UnmetCadMouseRule> firstUnmetCadMouseRule(mac::CFDictionaryRef properties, bool productLeftOut = false);
 
 // The reason for a device whose events come from `depth` levels below its
 // HID device, further than the lookup climbs.

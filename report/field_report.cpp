@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <utility>
 #include <string_view>
 
@@ -191,19 +190,37 @@ FieldReport makeFieldReport(const ReportOptions& options) {
     lines.push_back("# The report holds only the properties written below, and no serial number, location or user "
                     "name.");
 
-    const std::vector<SurveyedDevice> survey = surveyHidDevices();
-    std::set<std::string> taken;
+    const Survey survey = surveyHidDevices(options.stopAsked);
+    if (survey.stopped) {
+        report.stopped = true;
+        return report;
+    }
+    DeviceNames taken;
     std::map<std::uint64_t, std::string> names;
     std::map<std::uint64_t, unsigned> writtenDepths;
     std::vector<std::string> deviceLines;
-    for (const SurveyedDevice& device : survey) {
+    for (const SurveyedDevice& device : survey.devices) {
+        if (options.stopAsked && options.stopAsked()) {
+            report.stopped = true;
+            return report;
+        }
         if (device.properties && !belongsInReport(device)) {
             ++report.leftOut;
             continue;
         }
         ReportedDevice reported;
         reported.hidDevice = device.id;
-        reported.name = deviceName(property(device, "Product"), taken);
+        // A Manufacturer that does not name the maker fails the maker's
+        // rule, and then nothing of the Product but its kind counts. Unless
+        // the Product names the maker or a CadMouse, which tells a reader
+        // something of the device, its name (perhaps its owner's: "Anna's
+        // Magic Mouse") stays on the Mac.
+        const bool productLeftOut = device.properties && !namesMakerOrCadMouse(property(device, "Manufacturer")) &&
+                                    !namesMakerOrCadMouse(property(device, "Product"));
+        reported.name = productLeftOut ? makerAndKindName(property(device, "Manufacturer"),
+                                                          property(device, "PrimaryUsagePage"),
+                                                          property(device, "PrimaryUsage"), taken)
+                                       : deviceName(property(device, "Product"), taken);
         names[device.id] = reported.name;
         if (!device.senders.empty()) {
             reported.depth = device.senders.front().depth;
@@ -217,7 +234,7 @@ FieldReport makeFieldReport(const ReportOptions& options) {
             reported.reason = senderOutOfReachReason(*reported.depth);
         } else if (!device.properties) {
             reported.reason = "its properties cannot be read";
-        } else if (const auto unmet = firstUnmetCadMouseRule(device.properties.get())) {
+        } else if (const auto unmet = firstUnmetCadMouseRule(device.properties.get(), productLeftOut)) {
             reported.reason = unmet->reason;
         } else {
             reported.recognised = true;
@@ -231,7 +248,9 @@ FieldReport makeFieldReport(const ReportOptions& options) {
             if (value == nullptr) {
                 continue;
             }
-            const WrittenProperty written = propertyArgument(key, value);
+            const WrittenProperty written = productLeftOut && std::string_view(key) == "Product"
+                                                ? leftOutProductArgument(value)
+                                                : propertyArgument(key, value);
             if (written.note) {
                 deviceLines.push_back("# " + *written.note);
             }

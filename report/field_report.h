@@ -6,10 +6,14 @@
 // classifier reads, each of the kind it has, with the depth of its events'
 // sender; then the agent is launched, trusted, and each device pressed and
 // released once. Nothing else of a device is written: no serial number, no
-// location, no other property.
+// location, no other property; nor another maker's Product, which may name
+// its owner and counts for nothing but its kind (a placeholder of that kind
+// stands in its place), nor the end of a value too long for a line, which
+// is written as the rules read it (report/scenario_writing.h).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +43,10 @@ struct ReportOptions {
     // (build 412, commit 856cbffcda29)".
     std::string madeBy;
     std::optional<Listened> listened;
+    // Asked before each HID device is surveyed and before each is written:
+    // when it answers true the report stops there, unmade. None: it runs to
+    // its end.
+    std::function<bool()> stopAsked;
 };
 
 struct ReportedDevice {
@@ -58,6 +66,9 @@ struct FieldReport {
     std::vector<ReportedDevice> devices;
     // The other HID devices of the registry, left out.
     std::size_t leftOut = 0;
+    // Stopped when asked (ReportOptions::stopAsked): the lines and devices
+    // are not the report's, and nothing is to be written.
+    bool stopped = false;
 };
 
 // Reads the registry and the system through the seam and writes the report.

@@ -101,14 +101,20 @@ std::vector<EventSender> sendersBelow(const Held& device, std::uint64_t deviceID
 
 }  // namespace
 
-std::vector<SurveyedDevice> surveyHidDevices() {
-    std::vector<SurveyedDevice> devices;
+Survey surveyHidDevices(const std::function<bool()>& stopAsked) {
+    Survey survey;
+    std::vector<SurveyedDevice>& devices = survey.devices;
     mac::io_iterator_t services = mac::IO_OBJECT_NULL;
     if (mac::IOServiceGetMatchingServices(mac::kIOMainPortDefault, mac::IOServiceMatching("IOHIDDevice"), &services) !=
         mac::KERN_SUCCESS) {
-        return devices;
+        return survey;
     }
     for (const Held& service : drain(services)) {
+        if (stopAsked && stopAsked()) {
+            devices.clear();
+            survey.stopped = true;
+            return survey;
+        }
         SurveyedDevice device;
         device.id = idOf(service);
         mac::CFMutableDictionaryRef properties = nullptr;
@@ -124,7 +130,7 @@ std::vector<SurveyedDevice> surveyHidDevices() {
         devices.push_back(std::move(device));
     }
     std::sort(devices.begin(), devices.end(), [](const SurveyedDevice& a, const SurveyedDevice& b) { return a.id < b.id; });
-    return devices;
+    return survey;
 }
 
 SenderOwner ownerOfSender(std::uint64_t sender) {

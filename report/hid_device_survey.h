@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,8 +38,15 @@ struct SurveyedDevice {
     std::vector<EventSender> senders;
 };
 
-// Every registered IOHIDDevice service, in ascending order of ID.
-std::vector<SurveyedDevice> surveyHidDevices();
+struct Survey {
+    // Every registered IOHIDDevice service, in ascending order of ID.
+    std::vector<SurveyedDevice> devices;
+    // `stopAsked` answered true: the survey ended there, its devices given
+    // back.
+    bool stopped = false;
+};
+// `stopAsked` (may be empty) is asked before each device.
+Survey surveyHidDevices(const std::function<bool()>& stopAsked = {});
 
 // Where an event's sender leads, walking up from its entry at most
 // kDeepestWalk parent steps.

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "device/cadmouse_rules.h"
 #include "device/property_text.h"
 
 namespace halvorin::report {
@@ -19,6 +21,86 @@ constexpr const char* kNoWholeValue = "4294967296.0";
 // The longest name made from a product, before a number that makes it
 // unique.
 constexpr std::size_t kLongestName = 40;
+
+bool tooLong(const std::string& name, std::size_t written) { return name.size() + 1 + written > kLongestArgument; }
+
+std::string hexOf(const std::uint8_t* bytes, std::size_t count) {
+    std::string hex;
+    for (std::size_t i = 0; i < count; ++i) {
+        hex.push_back(kHexDigits[bytes[i] >> 4]);
+        hex.push_back(kHexDigits[bytes[i] & 0xF]);
+    }
+    return hex;
+}
+
+// Text, quoted; one too long for a line as the rules read it (see
+// propertyArgument).
+WrittenProperty stringArgument(const std::string& name, mac::NSStringRef text) {
+    WrittenProperty written;
+    QuotedText quoted = quotedText(text);
+    std::optional<std::string> shortened;
+    if (tooLong(name, quoted.text.size())) {
+        static const mac::NSStringRef space = mac::constantString(" ");
+        static const mac::NSStringRef nothing = mac::constantString("");
+        // The rules trim before anything else, and drop a Transport's
+        // spaces after that: neither changes what they decide.
+        std::string how;
+        const auto also = [&how](const std::string& what) { how += (how.empty() ? "" : ", ") + what; };
+        mac::NSStringRef read = mac::stringByTrimmingCharactersInSet(text, mac::whitespaceAndNewlineCharacterSet());
+        if (mac::length(read) != mac::length(text)) {
+            also("without the white space around it");
+        }
+        if (name == "Transport") {
+            const mac::NSStringRef joined = mac::stringByReplacingOccurrencesOfString(read, space, nothing);
+            if (mac::length(joined) != mac::length(read)) {
+                also("without its spaces");
+            }
+            read = joined;
+        }
+        quoted = quotedText(read);
+        std::size_t characters = 0;
+        if (tooLong(name, quoted.text.size())) {
+            // Longer by far than any name the rules compare it with, and
+            // still so when cut; what they test of its beginning is kept.
+            if (const auto end = quotedPrefixLength(quoted.text, kKeptOfALongValue, characters)) {
+                quoted.text.resize(*end);
+                quoted.text += "\\u{2026}\"";
+                also("as its first " + std::to_string(kKeptOfALongValue) + " characters and U+2026");
+            }
+        }
+        shortened = name + " is " + std::to_string(mac::length(text)) + " characters long, too long for a line: written " +
+                    how + ", which the rules judge alike";
+    }
+    written.argument = name + "=" + quoted.text;
+    if (quoted.replacedSurrogate) {
+        written.note = name + " holds an unpaired surrogate, which a scenario cannot write: written as U+FFFD";
+    }
+    if (shortened) {
+        written.note = written.note ? *written.note + ", and " + *shortened : *shortened;
+    }
+    return written;
+}
+
+// The words for a device's kind in its name: the Generic Desktop page's
+// usages of the USB HID Usage Tables 1.5, section 4, that a user may meet.
+std::string kindOf(mac::NSObjectRef page, mac::NSObjectRef usage) {
+    const auto number = [](mac::NSObjectRef value) -> std::optional<std::int32_t> {
+        return mac::isKindOfNSNumber(value) ? int32ValueOf(static_cast<mac::NSNumberRef>(value)) : std::nullopt;
+    };
+    if (number(page) != 1) {
+        return "device";
+    }
+    switch (number(usage).value_or(0)) {
+    case 0x01: return "pointer";
+    case 0x02: return "mouse";
+    case 0x04: return "joystick";
+    case 0x05: return "game-pad";
+    case 0x06: return "keyboard";
+    case 0x07: return "keypad";
+    case 0x08: return "multi-axis-controller";
+    default: return "device";
+    }
+}
 
 bool isAsciiLetterOrDigit(std::uint32_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -43,21 +125,46 @@ std::u16string nameSource(mac::NSObjectRef product) {
     return units;
 }
 
+// Letters and digits of the source, every run of other characters one '-',
+// at most kLongestName of them.
+std::string lettersAndDigits(mac::NSObjectRef source) {
+    std::string base;
+    bool dash = false;
+    for (char16_t unit : nameSource(source)) {
+        if (isAsciiLetterOrDigit(unit)) {
+            if (dash && !base.empty()) {
+                base.push_back('-');
+            }
+            dash = false;
+            base.push_back(static_cast<char>(unit));
+        } else {
+            dash = true;
+        }
+        if (base.size() >= kLongestName) {
+            break;
+        }
+    }
+    return base;
+}
+
+// A name begins with a letter or '_'.
+std::string bareWord(std::string base) {
+    if (base[0] >= '0' && base[0] <= '9') {
+        base.insert(0, "_");
+    }
+    return base;
+}
+
 }  // namespace
 
 WrittenProperty propertyArgument(const char* key, mac::NSObjectRef value) {
-    WrittenProperty written;
     const std::string name(key);
+    if (mac::isKindOfNSString(value)) {
+        return stringArgument(name, static_cast<mac::NSStringRef>(value));
+    }
+    WrittenProperty written;
     std::string& argument = written.argument;
     argument = name + "=";
-    if (mac::isKindOfNSString(value)) {
-        const QuotedText quoted = quotedText(static_cast<mac::NSStringRef>(value));
-        argument += quoted.text;
-        if (quoted.replacedSurrogate) {
-            written.note = name + " holds an unpaired surrogate, which a scenario cannot write: written as U+FFFD";
-        }
-        return written;
-    }
     if (mac::isKindOfNSNumber(value)) {
         const auto* number = static_cast<mac::NSNumberRef>(value);
         const double floating = mac::isFloatingPoint(number) ? mac::doubleValue(number) : 0.0;
@@ -73,12 +180,14 @@ WrittenProperty propertyArgument(const char* key, mac::NSObjectRef value) {
     }
     if (value != nullptr && mac::CFGetTypeID(value) == mac::CFDataGetTypeID()) {
         const auto* data = static_cast<mac::CFDataRef>(value);
-        const std::uint8_t* bytes = mac::CFDataGetBytePtr(data);
-        argument += "data:";
-        for (mac::CFIndex i = 0; i < mac::CFDataGetLength(data); ++i) {
-            argument.push_back(kHexDigits[bytes[i] >> 4]);
-            argument.push_back(kHexDigits[bytes[i] & 0xF]);
+        const auto length = static_cast<std::size_t>(mac::CFDataGetLength(data));
+        std::size_t kept = length;
+        if (tooLong(name, 5 + 2 * length)) {
+            kept = kKeptOfALongValue;
+            written.note = name + " is " + std::to_string(length) + " bytes of data, too long for a line: written as its first " +
+                           std::to_string(kept) + ", which the rules judge alike (of data they look at its kind alone)";
         }
+        argument += "data:" + hexOf(mac::CFDataGetBytePtr(data), kept);
         return written;
     }
     argument += "data:";
@@ -87,23 +196,37 @@ WrittenProperty propertyArgument(const char* key, mac::NSObjectRef value) {
     return written;
 }
 
-std::string deviceName(mac::NSObjectRef product, std::set<std::string>& taken) {
-    std::string base;
-    bool dash = false;
-    for (char16_t unit : nameSource(product)) {
-        if (isAsciiLetterOrDigit(unit)) {
-            if (dash && !base.empty()) {
-                base.push_back('-');
-            }
-            dash = false;
-            base.push_back(static_cast<char>(unit));
-        } else {
-            dash = true;
-        }
-        if (base.size() >= kLongestName) {
-            break;
+WrittenProperty leftOutProductArgument(mac::NSObjectRef product) {
+    WrittenProperty written;
+    const std::string_view placeholder = kProductLeftOut;
+    if (mac::isKindOfNSString(product)) {
+        written.argument = std::string("Product=\"") + kProductLeftOut + "\"";
+        written.note = "Product left out: Halvorin judges another maker's device without it, and text stands in its place";
+        return written;
+    }
+    if (product != nullptr && mac::CFGetTypeID(product) == mac::CFDataGetTypeID()) {
+        written.argument = "Product=data:" + hexOf(reinterpret_cast<const std::uint8_t*>(placeholder.data()), placeholder.size());
+        written.note = "Product left out: Halvorin judges another maker's device without it, and data stands in its place";
+        return written;
+    }
+    return propertyArgument("Product", product);
+}
+
+std::string DeviceNames::take(const std::string& base) {
+    if (taken_.insert(base).second) {
+        return base;
+    }
+    unsigned long& number = next_.try_emplace(base, 2).first->second;
+    while (true) {
+        std::string name = base + "-" + std::to_string(number++);
+        if (taken_.insert(name).second) {
+            return name;
         }
     }
+}
+
+std::string deviceName(mac::NSObjectRef product, DeviceNames& names) {
+    std::string base = lettersAndDigits(product);
     // The maker's name in front of a product tells one device from no
     // other; the rules drop it too.
     constexpr std::string_view kMaker = "3dconnexion-";
@@ -116,18 +239,14 @@ std::string deviceName(mac::NSObjectRef product, std::set<std::string>& taken) {
             base.erase(0, kMaker.size());
         }
     }
-    if (base.empty()) {
-        base = "device";
-    }
-    // A name begins with a letter or '_'.
-    if (base[0] >= '0' && base[0] <= '9') {
-        base.insert(0, "_");
-    }
-    std::string name = base;
-    for (int number = 2; !taken.insert(name).second; ++number) {
-        name = base + "-" + std::to_string(number);
-    }
-    return name;
+    return names.take(bareWord(base.empty() ? "device" : base));
+}
+
+std::string makerAndKindName(mac::NSObjectRef manufacturer, mac::NSObjectRef usagePage, mac::NSObjectRef usage,
+                             DeviceNames& names) {
+    const std::string maker = lettersAndDigits(manufacturer);
+    const std::string kind = kindOf(usagePage, usage);
+    return names.take(bareWord(maker.empty() ? kind : maker + "-" + kind));
 }
 
 }  // namespace halvorin::report

@@ -21,6 +21,7 @@
 #include "report/field_report.h"
 #include "simulator/machine/process_start.h"
 #include "simulator/machine/transcript_format.h"
+#include "simulator/noted_signals.h"
 #include "simulator/scenario/text_escape.h"
 
 namespace simulator::machine {
@@ -373,8 +374,15 @@ struct SimulatedMachine::Visit {
         machine.onMainThread([&] {
             halvorin::report::ReportOptions options;
             options.madeBy = "halvorin-report, as halvorin-sim runs it on its simulated Mac";
+            // A signal to stop the run stops a long report as it stops a
+            // long wait, between two steps: between two devices.
+            options.stopAsked = [] { return simulator::notedSignal() != 0; };
             report = halvorin::report::makeFieldReport(options);
         });
+        // What a stopped report made is no report: none of it is written.
+        if (report.stopped) {
+            return std::nullopt;
+        }
         for (const std::string& line : report.lines) {
             transcript.add(reportLine(line));
         }

@@ -8,10 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace simulator::scenario {
+#include "simulator/scenario/line_limit.h"
 
-// Longer lines are refused rather than read.
-inline constexpr std::size_t kMaximumLineLength = 1 << 20;
+namespace simulator::scenario {
 
 // Refuses what no line of a scenario may hold: NUL, a carriage return that
 // is not part of a CR LF line end, ill-formed UTF-8, or too many bytes.

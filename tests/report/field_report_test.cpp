@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "device/property_text.h"
 #include "platform/sim/control/appkit.h"
 #include "platform/sim/control/faults.h"
 #include "platform/sim/control/io_registry.h"
@@ -78,7 +79,9 @@ TEST_F(FieldReportTest, HoldsGenericDesktopDevicesAndThoseThatNameTheMakerAndCou
     const FieldReport report = reported();
     std::vector<std::string> names;
     for (const auto& device : report.devices) names.push_back(device.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"CadMouse", "MX-Master-3", "CADMOUSE", "Cad-Mouse", "Puck"}));
+    // Logitech's mouse is named by its maker and kind (a device: its page
+    // is text), its Product left out.
+    EXPECT_EQ(names, (std::vector<std::string>{"CadMouse", "Logitech-device", "CADMOUSE", "Cad-Mouse", "Puck"}));
     EXPECT_EQ(report.leftOut, 2u);
     EXPECT_TRUE(has(report, "# Left out: 2 other HID devices, which are not Generic Desktop devices (PrimaryUsagePage "
                             "1) and name neither 3Dconnexion nor a CadMouse."))
@@ -102,6 +105,39 @@ TEST_F(FieldReportTest, NamesComeFromTheProductAndAreUnique) {
     EXPECT_EQ(names, (std::vector<std::string>{"CadMouse", "CadMouse-2", "CadMouse-Pro-Wireless",
                                                "l-gant-Maus", "device", "device-2", "_3Dconnexion",
                                                "_4D-Mouse", std::string(39, 'c') + "d"}));
+}
+
+// Another maker's product name may be its owner's, and counts for nothing
+// but its kind: the report writes a placeholder of that kind, and names the
+// device by its maker and kind.
+TEST_F(FieldReportTest, AnotherMakersProductIsLeftOutAndTheDeviceNamedByItsMakerAndKind) {
+    plug(with(with(otherMakersMouse(), "Manufacturer", "Apple Inc."), "Product", "Anna\u2019s Magic Mouse"));
+    plug(with(with(otherMakersMouse(), "Product", "Dora's keyboard"), "PrimaryUsage", 6));
+    plug(with(otherMakersMouse(), "Product", sim::PropertyValue::data({'E', 'm', 'i', 'l'})));
+    plug(with(otherMakersMouse(), "Product", 7));
+    const FieldReport report = reported();
+    std::vector<std::string> names;
+    for (const auto& device : report.devices) names.push_back(device.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Apple-Inc-mouse", "Logitech-keyboard", "Logitech-mouse",
+                                               "Logitech-mouse-2"}));
+    const std::string all = text(report);
+    EXPECT_NE(all.find("\n# not recognised: Manufacturer is \"Apple Inc.\", not 3Dconnexion\n"
+                       "# Product left out: Halvorin judges another maker's device without it, and text stands in its "
+                       "place\n"
+                       "device Apple-Inc-mouse Manufacturer=\"Apple Inc.\" Product=\"(left out)\" Transport=\"USB\" "
+                       "PrimaryUsagePage=1 PrimaryUsage=2 depth=2\n"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("\n# not recognised: Product is data (its bytes left out of this report), not text\n"
+                       "# Product left out: Halvorin judges another maker's device without it, and data stands in its "
+                       "place\n"
+                       "device Logitech-mouse Manufacturer=\"Logitech\" Product=data:286C656674206F757429 "),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find(" Product=7 "), std::string::npos) << all;
+    for (const char* secret : {"Anna", "Dora", "Emil", "456D696C"}) {
+        EXPECT_EQ(all.find(secret), std::string::npos) << secret << " is in the report";
+    }
 }
 
 TEST_F(FieldReportTest, EachDeviceHasItsVerdictThenItsLineThenAPressAndARelease) {
@@ -239,6 +275,67 @@ TEST_F(FieldReportTest, EachKindOfValueIsWrittenAsItReadsBack) {
         row.value->release();
     }
     expectNothingHeld();
+}
+
+// A value too long for a line, written as the rules read it: trimmed, a
+// Transport without its spaces, cut after its first characters; data cut
+// after its first bytes. (tests/report/round_trip_test.cpp replays them.)
+TEST_F(FieldReportTest, AValueTooLongForALineIsWrittenAsTheRulesReadIt) {
+    struct Case {
+        const char* key;
+        sim::Object* value;
+        std::string argument;  // its beginning, when it ends in "..."
+        const char* note;
+    };
+    const std::u16string spaces(300000, u' ');
+    const std::u16string cjk(140000, u'\u4E2D');
+    std::string escapes;
+    for (std::size_t i = 0; i < report::kKeptOfALongValue; ++i) escapes += "\\u{4E2D}";
+    std::string hex;
+    for (std::size_t i = 0; i < report::kKeptOfALongValue; ++i) hex += "41";
+    const Case cases[] = {
+        {"Transport", new sim::String(u"U" + spaces + u"SB"), "Transport=\"USB\"",
+         "Transport is 300003 characters long, too long for a line: written without its spaces, which the rules "
+         "judge alike"},
+        {"Transport", new sim::String(u"\t" + spaces + u"U" + spaces + u"SB"), "Transport=\"USB\"",
+         "Transport is 600004 characters long, too long for a line: written without the white space around it, "
+         "without its spaces, which the rules judge alike"},
+        {"Manufacturer", new sim::String(u"3Dconnexion" + spaces), "Manufacturer=\"3Dconnexion\"",
+         "Manufacturer is 300011 characters long, too long for a line: written without the white space around it, "
+         "which the rules judge alike"},
+        {"Product", new sim::String(cjk), "Product=\"" + escapes + "\\u{2026}\"",
+         "Product is 140000 characters long, too long for a line: written as its first 4096 characters and U+2026, "
+         "which the rules judge alike"},
+        {"Product", new sim::Data(std::vector<std::uint8_t>(300000, 'A')), "Product=data:" + hex,
+         "Product is 300000 bytes of data, too long for a line: written as its first 4096, which the rules judge "
+         "alike (of data they look at its kind alone)"},
+        // As long as a line allows: whole.
+        {"Product", new sim::String(std::u16string(report::kLongestArgument - 10, u'x')),
+         "Product=\"" + std::string(report::kLongestArgument - 10, 'x') + "\"", nullptr},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.note == nullptr ? "whole" : row.note);
+        const mac::AutoreleasePool pool;  // the trimmed text's
+        const report::WrittenProperty written = report::propertyArgument(row.key, row.value);
+        EXPECT_EQ(written.argument, row.argument);
+        EXPECT_LE(written.argument.size(), report::kLongestArgument);
+        EXPECT_EQ(written.note.value_or(""), row.note == nullptr ? "" : row.note);
+        row.value->release();
+    }
+    expectNothingHeld();
+}
+
+// A reason quotes as much of a long value as a reader wants, and says how
+// long it is.
+TEST_F(FieldReportTest, AReasonShowsTheBeginningOfALongValueAndItsLength) {
+    plug(with(cadMouse(), "Product", std::string(140000, 'x')));
+    plug(with(cadMouse(), "Product", sim::PropertyValue::data(std::vector<std::uint8_t>(300000, 'A'))));
+    const FieldReport report = reported();
+    EXPECT_TRUE(has(report, "# not recognised: Product is \"" + std::string(kLongestShownCharacters, 'x') +
+                                "\"... (140000 characters), not CadMouse or a name that begins \"CadMouse \""))
+        << text(report).substr(0, 2000);
+    EXPECT_TRUE(has(report, "# not recognised: Product is data (the bytes of \"" +
+                                std::string(kLongestShownCharacters, 'A') + "\"..., 300000 bytes in all), not text"));
 }
 
 TEST_F(FieldReportTest, EveryLineIsPrintableAscii) {

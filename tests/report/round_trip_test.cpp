@@ -25,6 +25,7 @@
 #include "simulator/command_source.h"
 #include "simulator/machine/simulated_machine.h"
 #include "simulator/messages.h"
+#include "simulator/scenario/line_limit.h"
 #include "simulator/scenario/reader.h"
 #include "simulator/scenario/text_escape.h"
 #include "simulator/scenario_runner.h"
@@ -194,6 +195,7 @@ void checkRoundTrip(const std::vector<Device>& machine, const std::string& histo
     const std::vector<Reported> reported = reportedDevices(report);
     ASSERT_EQ(reported.size(), order.size());
     const RunOutcome replay = run(report);
+    ASSERT_GE(replay.size(), 2 * reported.size()) << "the report does not replay";
     // What it left out, it counts.
     std::size_t leftOut = 0;
     for (const Device& device : machine) {
@@ -380,6 +382,92 @@ TEST(ReportRoundTrip, MachinesOfEveryKindOfValue) {
     EXPECT_GT(tally.notRecognised, 100u);
     RecordProperty("recognised", static_cast<int>(tally.recognised));
     RecordProperty("not_recognised", static_cast<int>(tally.notRecognised));
+}
+
+// --- Values too long for a line, and products left out ------------------------------
+
+// A `device` line of a CadMouse with one property changed.
+std::string cadMouseLine(const std::string& name, const std::string& key, const std::string& value) {
+    std::string line = "device " + name;
+    const std::pair<const char*, std::string> properties[] = {
+        {"Manufacturer", "\"3Dconnexion\""}, {"Product", "\"CadMouse\""}, {"Transport", "\"USB\""},
+        {"PrimaryUsagePage", "1"}, {"PrimaryUsage", "2"}};
+    for (const auto& [k, v] : properties) {
+        line += std::string(" ") + k + "=" + (k == key ? value : v);
+    }
+    return line;
+}
+
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string all;
+    for (std::size_t i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+// Each value is far too long for a line once written with the report's
+// escapes, and each is made so that shortening it the wrong way changes its
+// verdict: what the rules trim, the spaces they drop from a Transport, the
+// beginning they test a Product by. Each machine's lines stay within the
+// reader's bound; every line of its report must too, or the report does not
+// read.
+TEST(ReportRoundTrip, ValuesTooLongForALineAreShortenedAndKeepTheirVerdicts) {
+    const std::string cjk = repeated("\u4E2D", 140000);  // 420,000 bytes, 1.12 MB as \u{4E2D}
+    const std::vector<std::pair<std::string, std::string>> changes = {
+        {"Product", scenarioString(cjk)},
+        {"Product", scenarioString("CadMouse " + repeated("\u4E2D", 100000))},
+        {"Product", scenarioString("CadMouse" + repeated("\u4E2D", 100000))},
+        {"Product", scenarioString("3Dconnexion CadMouse" + repeated(" ", 300000))},
+        {"Product", scenarioString("CadMouse" + repeated(" ", 200000) + "Pro")},
+        {"Product", scenarioString("3Dconnexion " + repeated("\u00A0", 200000) + "CadMouse")},
+        {"Product", "data:" + repeated("41", 300000)},
+        {"Manufacturer", scenarioString(repeated("\u3000", 200000) + "3Dconnexion")},
+        {"Manufacturer", scenarioString("3Dconnexion" + repeated(" ", 200000) + "x")},
+        {"Transport", scenarioString("U" + repeated(" ", 300000) + "SB")},
+        {"Transport", scenarioString(repeated("\t", 200000) + "Bluetooth Low" + repeated(" ", 200000) + "Energy")},
+        {"Transport", scenarioString("USB" + repeated("\u4E2D", 100000))},
+    };
+    Tally tally;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE("change " + std::to_string(i) + ": " + changes[i].first);
+        // Beside a CadMouse, which the report must not lose either.
+        const std::vector<Device> machine = {
+            {"cad", cadMouseLine("cad", "", ""), true, {}},
+            {"long", cadMouseLine("long", changes[i].first, changes[i].second), true, {}},
+        };
+        for (const Device& device : machine) {
+            ASSERT_LE(device.line.size(), simulator::scenario::kMaximumLineLength);
+        }
+        checkRoundTrip(machine, machine[0].line + "\n" + machine[1].line + "\n", tally);
+    }
+    EXPECT_GE(tally.recognised, changes.size() + 6);
+    EXPECT_GE(tally.notRecognised, 5u);
+}
+
+// Another maker's product name, which may be its owner's, does not leave the
+// Mac; the verdict replays all the same. A Product that names the maker or a
+// CadMouse, or a device whose Manufacturer names the maker, keeps its own.
+TEST(ReportRoundTrip, AnotherMakersProductStaysOnTheMac) {
+    const std::string mouse = " Transport=\"Bluetooth\" PrimaryUsagePage=1 PrimaryUsage=2";
+    const std::vector<Device> machine = {
+        {"anna", "device anna Manufacturer=\"Apple Inc.\" Product=\"Anna\u2019s Magic Mouse\"" + mouse, true, {"Anna"}},
+        {"bert", "device bert Manufacturer=\"Logitech\" Product=data:426572742773204D58" + mouse, true,
+         {"Bert", "42657274"}},
+        {"carla", "device carla Product=\"Carla's mouse\"" + mouse, true, {"Carla"}},
+        {"dora", "device dora Manufacturer=\"Logitech\" Product=\"Dora's keyboard\" Transport=\"USB\" "
+                 "PrimaryUsagePage=1 PrimaryUsage=6",
+         true, {"Dora"}},
+        {"cad", cadMouseLine("cad", "", ""), true, {}},
+        {"clone", "device clone Manufacturer=\"Someone\" Product=\"Emil's CadMouse clone\"" + mouse, true, {}},
+        {"space", "device space Manufacturer=\"3Dconnexion\" Product=\"Fritz's SpaceMouse\" Transport=\"USB\" "
+                  "PrimaryUsagePage=1 PrimaryUsage=8",
+         true, {}},
+        {"odd", "device odd Manufacturer=\"3D connexion\" Product=\"Gerd's puck\"" + mouse, true, {}},
+    };
+    std::string history;
+    for (const Device& device : machine) history += device.line + "\n";
+    Tally tally;
+    checkRoundTrip(machine, history, tally);
+    EXPECT_EQ(tally.recognised, 1u);
 }
 
 // On the simulated Mac the report runs beside the agent's process, which

@@ -1,15 +1,27 @@
-# The scenario shown in README.md (the first fenced block after the heading
-# "## The simulator") is a real transcript: it is written to a file and
-# checked with SIMULATOR --check.
-file(READ ${README} text)
-string(FIND "${text}" "\n## The simulator\n" section)
-if(section LESS 0)
-    message(FATAL_ERROR "${README}: no section \"## The simulator\"")
+# The scenario shown in a page of the documentation (the first fenced block
+# after the line SECTION, "## The simulator" unless given, of the file
+# README) is a real transcript: it is written to a file and checked with
+# SIMULATOR --check.
+if(NOT DEFINED SECTION)
+    set(SECTION "## The simulator")
 endif()
-string(SUBSTRING "${text}" ${section} -1 text)
+file(READ ${README} text)
+string(FIND "${text}" "\n${SECTION}\n" section)
+if(section LESS 0)
+    message(FATAL_ERROR "${README}: no section \"${SECTION}\"")
+endif()
+math(EXPR after "${section} + 1")
+string(SUBSTRING "${text}" ${after} -1 text)
+# Up to the next heading (a scenario's comments have one #): the block must
+# be the section's own.
+string(REGEX MATCH "\n##+ " heading "${text}")
+if(heading)
+    string(FIND "${text}" "${heading}" next)
+    string(SUBSTRING "${text}" 0 ${next} text)
+endif()
 string(FIND "${text}" "\n```\n" open)
 if(open LESS 0)
-    message(FATAL_ERROR "${README}: no fenced block in \"## The simulator\"")
+    message(FATAL_ERROR "${README}: no fenced block in \"${SECTION}\"")
 endif()
 math(EXPR start "${open} + 5")
 string(SUBSTRING "${text}" ${start} -1 text)
@@ -19,9 +31,10 @@ if(close LESS 0)
 endif()
 math(EXPR length "${close} + 1")
 string(SUBSTRING "${text}" 0 ${length} scenario)
-file(WRITE ${WORK}/readme_example.scn "${scenario}")
-execute_process(COMMAND ${SIMULATOR} --check ${WORK}/readme_example.scn
+string(MAKE_C_IDENTIFIER "${SECTION}" example)
+file(WRITE ${WORK}/example${example}.scn "${scenario}")
+execute_process(COMMAND ${SIMULATOR} --check ${WORK}/example${example}.scn
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status TIMEOUT 60)
 if(NOT "${status}" STREQUAL "0")
-    message(FATAL_ERROR "the README's scenario does not check (${status}):\n${out}${err}")
+    message(FATAL_ERROR "the scenario of ${README}'s \"${SECTION}\" does not check (${status}):\n${out}${err}")
 endif()

@@ -86,6 +86,11 @@ std::vector<std::uint64_t> serviceEntryIDsOfClass(std::string_view className);
 // What the agent did with the registry, for tests.
 // Every I/O Kit call of device/io_kit.h, IORegistryEntryIDMatching included.
 std::size_t registryCalls();
+// The entries the registry looked at to answer the calls that search it (a
+// lookup by class, an entry's children): what a survey of the registry costs
+// it, which grows with the registry's size times the number of searches if
+// a search looks at more than it finds.
+std::size_t entriesExamined();
 // IORegistryEntryCreateCFProperties calls on a valid handle, in all or on
 // the entries with that registry entry ID that are still known: in the
 // registry, or held by the process (failed ones included). An entry that
@@ -106,14 +111,15 @@ std::size_t overReleases();
 std::size_t staleHandleUses();
 
 // How much the registry's own tables hold: entries by handle name, attached
-// entries by ID, device chains by sender, and IDs handed out ahead of their
-// entry. All four are zero again once every device has gone, however many
+// entries by ID, device chains by sender, IDs handed out ahead of their
+// entry, and the index of each entry's children. All five are zero again once every device has gone, however many
 // came and went; the registry's memory is bounded by what is plugged in.
 struct RegistryTableSizes {
     std::size_t entries = 0;
     std::size_t attachedIDs = 0;
     std::size_t devices = 0;
     std::size_t givenAhead = 0;
+    std::size_t childLists = 0;  // entries with attached children, indexed
 };
 RegistryTableSizes registryTableSizes();
 

@@ -106,12 +106,38 @@ mac::io_object_t handOut(mac::io_object_t name) {
 // and the release is cheaper without this inside it.
 [[gnu::noinline]] void forgetIteratorContents(mac::io_object_t name) { registry().iterators.erase(name); }
 
+// The child index follows an entry's parent while the entry is attached.
+void setParent(mac::io_object_t name, mac::io_object_t parent) {
+    Registry& r = registry();
+    RegistryEntry& entry = r.entries.at(name);
+    entry.parent = parent;
+    if (parent != mac::IO_OBJECT_NULL) {
+        r.children[parent].emplace(entry.id, name);
+    }
+}
+
+void detach(mac::io_object_t name) {
+    Registry& r = registry();
+    RegistryEntry& entry = r.entries.at(name);
+    if (const auto siblings = r.children.find(entry.parent); siblings != r.children.end()) {
+        siblings->second.erase({entry.id, name});
+        if (siblings->second.empty()) {
+            r.children.erase(siblings);
+        }
+    }
+    entry.attached = false;
+    entry.parent = mac::IO_OBJECT_NULL;
+    r.attachedByID.erase(entry.id);
+}
+
 void forgetIfUnreferenced(mac::io_object_t name) {
     Registry& r = registry();
     auto found = r.entries.find(name);
     if (found != r.entries.end() && !found->second.attached && found->second.references == 0) {
         r.entries.erase(found);
         forgetIteratorContents(name);
+        // No handle names it any more, so nobody can ask for its children.
+        r.children.erase(name);
     }
 }
 
@@ -221,7 +247,7 @@ std::uint64_t plugDevice(const DeviceSetup& setup, std::string* error) {
         const std::uint64_t id = steps != 0 ? freshID() : setup.sender != 0 ? setup.sender : freshID();
         const mac::io_object_t name =
             addEntry(id, *classes, steps == propertiesAt ? setup.properties : PropertyList{});
-        r.entries.at(name).parent = chain.back();
+        setParent(name, chain.back());
         chain.push_back(name);
     }
     const std::uint64_t sender = r.entries.at(chain.back()).id;
@@ -257,13 +283,14 @@ std::uint64_t addMachineEntry(const MachineEntrySetup& setup, std::string* error
     const std::uint64_t id = setup.id != 0 ? setup.id : freshID();
     r.machineClasses.push_back(setup.classes);
     const mac::io_object_t name = addEntry(id, r.machineClasses.back(), setup.properties);
-    r.entries.at(name).parent = parent;
+    setParent(name, parent);
     return id;
 }
 
 std::vector<std::uint64_t> serviceEntryIDsOfClass(std::string_view className) {
     Registry& r = registry();
     std::vector<std::uint64_t> ids;
+    r.examined += r.attachedByID.size();
     for (const auto& [id, name] : r.attachedByID) {
         const RegistryEntry& entry = r.entries.at(name);
         if (entry.service && conforms(entry, className)) {
@@ -281,10 +308,7 @@ bool unplugDevice(std::uint64_t sender) {
         return false;
     }
     for (mac::io_object_t name : device->second) {
-        RegistryEntry& entry = r.entries.at(name);
-        entry.attached = false;
-        entry.parent = mac::IO_OBJECT_NULL;
-        r.attachedByID.erase(entry.id);
+        detach(name);
     }
     for (mac::io_object_t name : device->second) {
         forgetIfUnreferenced(name);
@@ -306,6 +330,8 @@ std::vector<std::uint64_t> deviceChain(std::uint64_t sender) {
 }
 
 std::size_t registryCalls() { return registry().calls; }
+
+std::size_t entriesExamined() { return registry().examined; }
 
 std::size_t propertyCopies() { return registry().copies; }
 
@@ -343,14 +369,19 @@ std::size_t staleHandleUses() { return registry().staleUses; }
 
 RegistryTableSizes registryTableSizes() {
     const Registry& r = registry();
-    return {r.entries.size(), r.attachedByID.size(), r.devices.size(), r.givenAhead.size()};
+    return {r.entries.size(), r.attachedByID.size(), r.devices.size(), r.givenAhead.size(), r.children.size()};
 }
 
 void forgetProcessReferences() {
     Registry& r = registry();
     for (auto it = r.entries.begin(); it != r.entries.end();) {
         it->second.references = 0;
-        it = it->second.attached ? std::next(it) : r.entries.erase(it);
+        if (it->second.attached) {
+            ++it;
+            continue;
+        }
+        r.children.erase(it->first);
+        it = r.entries.erase(it);
     }
     r.iterators.clear();
 }
@@ -549,20 +580,15 @@ mac::kern_return_t childIterator(mac::io_registry_entry_t entry, const char* pla
     if (parent == nullptr || isIterator(*parent) || plane == nullptr || iterator == nullptr) {
         return kIOReturnBadArgument;
     }
-    std::vector<std::pair<std::uint64_t, mac::io_object_t>> children;
+    std::deque<mac::io_object_t> names;
     // Every entry of the simulated machine sits in the IOService plane only:
     // in any other it has no children.
-    if (std::strcmp(plane, kServicePlane) == 0) {
-        for (const auto& [name, child] : r.entries) {
-            if (child.attached && child.parent == entry) {
-                children.emplace_back(child.id, name);
-            }
+    if (const auto children = r.children.find(entry);
+        std::strcmp(plane, kServicePlane) == 0 && children != r.children.end()) {
+        r.examined += children->second.size();
+        for (const auto& [id, name] : children->second) {
+            names.push_back(name);
         }
-    }
-    std::sort(children.begin(), children.end());
-    std::deque<mac::io_object_t> names;
-    for (const auto& [id, name] : children) {
-        names.push_back(name);
     }
     // Unlike a search, asking for an entry's children always gives an
     // iterator, an empty one for a leaf.

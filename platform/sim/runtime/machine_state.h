@@ -74,6 +74,11 @@ struct Registry {
     std::unordered_map<mac::io_object_t, RegistryEntry> entries;  // by handle name
     std::unordered_map<std::uint64_t, mac::io_object_t> attachedByID;
     std::map<std::uint64_t, std::vector<mac::io_object_t>> devices;  // sender -> chain, upward
+    // The attached entries below each entry in the IOService plane, by
+    // parent handle, in ascending order of ID: a survey asks every entry of
+    // a chain for its children, which a scan of all entries would make
+    // quadratic in the registry's size.
+    std::unordered_map<mac::io_object_t, std::set<std::pair<std::uint64_t, mac::io_object_t>>> children;
     // IDs given explicitly (a device's sender, a machine entry's) at or above
     // nextID, which fresh IDs have yet to skip. Fresh IDs only count up, so
     // nothing below nextID needs remembering: over any number of plugs and
@@ -95,6 +100,8 @@ struct Registry {
     static constexpr std::uint64_t kFirstEntryID = 0x200000000;
     std::uint64_t nextID = kFirstEntryID;
     std::size_t calls = 0;
+    // Entries looked at to answer the calls that search (sim::entriesExamined).
+    std::size_t examined = 0;
     std::size_t copies = 0;
     std::size_t overReleases = 0;
     std::size_t staleUses = 0;

@@ -409,6 +409,7 @@ TEST_F(IoRegistryTest, PlugAndUnplugKeepNothingAndFreshIDsStayUnique) {
     EXPECT_EQ(tables.attachedIDs, 0u);
     EXPECT_EQ(tables.devices, 0u);
     EXPECT_EQ(tables.givenAhead, 0u);
+    EXPECT_EQ(tables.childLists, 0u);
     expectNothingHeld();
 }
 
@@ -534,6 +535,42 @@ TEST_F(IoRegistryTest, ChildrenLeadDownTheChainToTheSender) {
     EXPECT_EQ(mac::IOIteratorNext(none), mac::IO_OBJECT_NULL);
     mac::IOObjectRelease(none);
     mac::IOObjectRelease(entry);
+    expectNothingHeld();
+}
+
+// Children come in order of their IDs, whatever the order they were entered
+// in; an entry taken out of the registry is no one's child, and one that
+// lingers, held, has none.
+TEST_F(IoRegistryTest, ChildrenComeInOrderOfIDAndLeaveWithTheirDevice) {
+    const std::uint64_t root = sim::addMachineEntry({0x9000, {"IOService", "IORegistryEntry"}, 0, {}});
+    for (const std::uint64_t id : {0x9300u, 0x9100u, 0x9200u}) {
+        ASSERT_EQ(sim::addMachineEntry({id, {"IOService", "IORegistryEntry"}, root, {}}), id);
+    }
+    auto childIDs = [](mac::io_registry_entry_t entry) {
+        std::vector<std::uint64_t> ids;
+        mac::io_iterator_t children = mac::IO_OBJECT_NULL;
+        EXPECT_EQ(mac::IORegistryEntryGetChildIterator(entry, "IOService", &children), mac::KERN_SUCCESS);
+        while (const mac::io_object_t child = mac::IOIteratorNext(children)) {
+            ids.push_back(sim::entryIDOf(child));
+            mac::IOObjectRelease(child);
+        }
+        mac::IOObjectRelease(children);
+        return ids;
+    };
+    const mac::io_registry_entry_t rootEntry = lookUp(root);
+    EXPECT_EQ(childIDs(rootEntry), (std::vector<std::uint64_t>{0x9100, 0x9200, 0x9300}));
+    mac::IOObjectRelease(rootEntry);
+
+    sim::DeviceSetup setup;
+    setup.depth = 2;
+    const std::uint64_t sender = plug(setup);
+    const std::vector<std::uint64_t> chain = sim::deviceChain(sender);  // sender first, root last
+    const mac::io_registry_entry_t hidDevice = lookUp(chain[2]);
+    EXPECT_EQ(childIDs(hidDevice), (std::vector<std::uint64_t>{chain[1]}));
+    ASSERT_TRUE(sim::unplugDevice(sender));
+    EXPECT_TRUE(childIDs(hidDevice).empty());
+    mac::IOObjectRelease(hidDevice);
+    EXPECT_EQ(sim::registryTableSizes().childLists, 1u);  // the machine's root alone
     expectNothingHeld();
 }
 
