@@ -107,7 +107,7 @@ def refusal_rows(source, report, work):
 
     lines = report.split("\n")
     device_line = lines[first_device - 1]
-    other = line_of(report, "device MX-Master-3S")
+    other = line_of(report, "device Logitech-mouse")
     golden = open(os.path.join(source, "tests", "scenarios", "two_cadmice.scn")).read()
     rows = [
         ("a byte that is not UTF-8", "bad-bytes.scn", replaced(first_verdict, RECOGNISED + " \udcff"), [],
@@ -150,7 +150,7 @@ def refusal_rows(source, report, work):
         ("a device, with its verdict, after trust on", "late.scn", inserted(launch, "# recognised as a CadMouse\n" + device_line.replace(
             "device CadMouse-Pro ", "device Late ")), [], r":%d: error: a verdict after the device lines" % launch),
         ("two devices of one name", "twice.scn",
-         replaced(other, lines[other - 1].replace("MX-Master-3S", "CadMouse-Pro")), [], r":%d: error: a second device named CadMouse-Pro \(the first is on line %d\)" % (other, first_device)),
+         replaced(other, lines[other - 1].replace("Logitech-mouse", "CadMouse-Pro")), [], r":%d: error: a second device named CadMouse-Pro \(the first is on line %d\)" % (other, first_device)),
         ("an empty file", "empty.scn", "", [], r"empty.scn: error: the file is empty"),
         ("a folder", "folder.scn", None, [], r"folder.scn: not a regular file"),
         ("a file that is not there", "missing.scn", None, [], r"cannot read .*missing.scn: No such file or directory"),
