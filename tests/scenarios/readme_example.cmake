@@ -1,6 +1,12 @@
 # The scenario shown in README.md (the first fenced block after the heading
 # "## The simulator") is a real transcript: it is written to a file and
 # checked with SIMULATOR --check.
+# A hang guard, scaled for the slow builds (tests/CMakeLists.txt).
+set(scale "$ENV{HALVORIN_TEST_TIME_SCALE}")
+if(NOT scale)
+    set(scale 1)
+endif()
+math(EXPR limit "60 * ${scale}")
 file(READ ${README} text)
 string(FIND "${text}" "\n## The simulator\n" section)
 if(section LESS 0)
@@ -21,7 +27,7 @@ math(EXPR length "${close} + 1")
 string(SUBSTRING "${text}" 0 ${length} scenario)
 file(WRITE ${WORK}/readme_example.scn "${scenario}")
 execute_process(COMMAND ${SIMULATOR} --check ${WORK}/readme_example.scn
-                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status TIMEOUT 60)
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status TIMEOUT ${limit})
 if(NOT "${status}" STREQUAL "0")
     message(FATAL_ERROR "the README's scenario does not check (${status}):\n${out}${err}")
 endif()

@@ -22,6 +22,9 @@ import stat
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import hang_guard  # noqa: E402
+
 FUZZ_TARGETS = ["property_rules_fuzzer", "remap_filter_fuzzer", "scenario_reader_fuzzer", "scenario_run_fuzzer"]
 
 CMAKE_STAND_IN = """#!/usr/bin/env bash
@@ -77,17 +80,18 @@ class Checks:
             self.failures.append(what)
         return condition
 
-    def run(self, command, timeout, **options):
-        """The finished process, or None (a failure noted) when it ran too long."""
+    def run(self, command, **options):
+        """The finished process, or None (a failure noted) when its hang
+        guard fired."""
         try:
-            return subprocess.run(command, capture_output=True, text=True, timeout=timeout, **options)
+            return subprocess.run(command, capture_output=True, text=True, timeout=hang_guard.seconds(), **options)
         except subprocess.TimeoutExpired:
-            self.failures.append("%s: still running after %d s" % (" ".join(command), timeout))
+            self.failures.append(hang_guard.hung("the end of " + " ".join(command)))
             return None
 
 
 def check_run_all(root, env, state, checks):
-    run = checks.run([os.path.join(root, "fuzz", "run-all"), "1"], 120, cwd=root, env=env)
+    run = checks.run([os.path.join(root, "fuzz", "run-all"), "1"], cwd=root, env=env)
     if run is None:
         return
     output = run.stdout + run.stderr
@@ -115,7 +119,7 @@ def check_run_benchmarks(root, env, checks):
         ({}, ["("], r"run-benchmarks: no benchmark matches the filter '\(' \(.+\)\n.*"),
     ]
     for extra, arguments, expected in rows:
-        run = checks.run([script] + arguments, 60, cwd=root, env=dict(env, **extra))
+        run = checks.run([script] + arguments, cwd=root, env=dict(env, **extra))
         if run is None:
             continue
         what = "run-benchmarks %s %s" % (extra, arguments)
@@ -123,7 +127,7 @@ def check_run_benchmarks(root, env, checks):
         checks.expect(re.fullmatch(expected, run.stderr, re.S), "%s: standard error %r" % (what, run.stderr))
         checks.expect(run.stdout == "", "%s: printed %r" % (what, run.stdout))
     # One benchmark, once, briefly: the table has its one row.
-    run = checks.run([script] + one, 120, cwd=root, env=dict(env, REPETITIONS="1"))
+    run = checks.run([script] + one, cwd=root, env=dict(env, REPETITIONS="1"))
     if run is None:
         return
     checks.expect(run.returncode == 0, "run-benchmarks of one: exit status %d\n%s" % (run.returncode, run.stderr))
@@ -133,12 +137,12 @@ def check_run_benchmarks(root, env, checks):
 
 def check_two_demos(root, env, simulator, checks):
     reference = os.path.join(root, "..", "reference-icons")
-    subprocess.run([simulator, "--icons", reference, "--scale", "8"], check=True, timeout=60)
+    subprocess.run([simulator, "--icons", reference, "--scale", "8"], check=True, timeout=hang_guard.seconds())
     demo = os.path.join(root, "scripts", "demo")
     runs = [subprocess.Popen([demo], cwd=root, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             for _ in range(2)]
     for number, run in enumerate(runs, 1):
-        out, err = run.communicate(timeout=120)
+        out, err = run.communicate(timeout=hang_guard.seconds())
         checks.expect(run.returncode == 0, "demo %d of two at once: exit status %d\n%s" % (number, run.returncode, err))
         checks.expect(out.startswith("#") and "\nlaunch" in out, "demo %d: did not show the scenario: %r"
                       % (number, out[:300]))
