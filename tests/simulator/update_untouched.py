@@ -16,6 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from unprivileged import unprivileged  # noqa: E402
+import hang_guard  # noqa: E402
 
 SCENARIO = "launch\n# the tap, shown\nshow tap\nquit\n"
 
@@ -28,7 +29,7 @@ def main():
     prefix = unprivileged()
     if prefix is None:
         print("skipped: running as root and setpriv is not there to drop the override")
-        return 0
+        return 77  # ctest's SKIP_RETURN_CODE for this test
     shutil.rmtree(workdir, ignore_errors=True)
     folder = os.path.join(workdir, "locked")
     os.makedirs(folder)
@@ -42,7 +43,7 @@ def main():
         contents = kept.read()
     os.chmod(folder, 0o555)
     try:
-        done = subprocess.run(prefix + [simulator, "--update", path], capture_output=True, timeout=30)
+        done = subprocess.run(prefix + [simulator, "--update", path], capture_output=True, timeout=hang_guard.seconds())
     finally:
         os.chmod(folder, 0o755)
     after = os.stat(path)
