@@ -12,6 +12,10 @@ reads them; halvorin-sim and the benchmark binary are the real ones.
 - bench/run-benchmarks: a bad REPETITIONS or a filter that selects nothing
   exits 2 with a message and no traceback; a good one prints its table.
 - scripts/demo twice at once: both succeed, and the icons are whole.
+- scripts/test, its builds and ctest stand-ins whose tests pass, fail and
+  are skipped: the verdict line counts each once, a skipped test (ctest's,
+  the real-SDK check's exit status 77, the fuzz targets when FUZZ_SECONDS=0)
+  never as passed, and names every skip above it.
 
 usage: scripts_test.py SOURCE_DIR HALVORIN_SIM HALVORIN_BENCH WORKDIR
 """
@@ -52,6 +56,59 @@ for argument in "$@"; do
     esac
 done
 echo "stat::number_of_executed_units: 1"
+"""
+
+
+CTEST_STAND_IN = """#!/usr/bin/env bash
+# Stands in for ctest --preset NAME: prints what ctest would, from
+# $STAND_IN_STATE/ctest-NAME.out, and exits as ctest would.
+while [[ $# -gt 0 && "$1" != --preset ]]; do shift; done
+cat "$STAND_IN_STATE/ctest-$2.out"
+grep -q "^The following tests FAILED:" "$STAND_IN_STATE/ctest-$2.out" && exit 8
+exit 0
+"""
+
+# What ctest prints, for each preset: tests that pass, fail, are skipped.
+CTEST_OUTPUTS = {
+    "default": """    Start 1: a.passes
+1/3 Test #1: a.passes ....   Passed    0.01 sec
+2/3 Test #2: contract.trusted_only ....***Skipped   0.00 sec
+3/3 Test #3: b.passes ....   Passed    0.01 sec
+
+100% tests passed, 0 tests failed out of 3
+
+Total Test time (real) =   0.02 sec
+
+The following tests did not run:
+\t  2 - contract.trusted_only (Skipped)
+""",
+    "asan": """1/4 Test #1: a.passes ....   Passed    0.01 sec
+2/4 Test #2: c.fails ....***Failed    0.00 sec
+3/4 Test #3: d.skipped ....***Skipped   0.00 sec
+4/4 Test #4: e.not_built ....***Not Run   0.00 sec
+
+25% tests passed, 2 tests failed out of 4
+
+The following tests did not run:
+\t  3 - d.skipped (Skipped)
+
+The following tests FAILED:
+\t  2 - c.fails (Failed)
+\t  4 - e.not_built (Not Run)
+Errors while running CTest
+""",
+    "clang": """1/2 Test #1: a.passes ....   Passed    0.01 sec
+2/2 Test #2: b.passes ....   Passed    0.01 sec
+
+100% tests passed, 0 tests failed out of 2
+""",
+}
+VERDICT = """skipped:
+  fuzz: every fuzz target (FUZZ_SECONDS=0)
+  default: contract.trusted_only (Skipped)
+  asan: d.skipped (Skipped)
+  macos-sdk: the real-SDK check (no SDK given: HALVORIN_MACOS_SDK)
+suite: 5 passed, 2 failed, 4 skipped
 """
 
 
@@ -156,6 +213,22 @@ def check_two_demos(root, env, simulator, checks):
                   "demo: icons/ holds %r" % sorted(os.listdir(os.path.join(root, "icons"))))
 
 
+def check_verdict(root, env, state, stand_ins, checks):
+    for preset, output in CTEST_OUTPUTS.items():
+        with open(os.path.join(state, "ctest-%s.out" % preset), "w") as f:
+            f.write(output)
+    verdict_bin = os.path.join(state, "verdict bin")
+    write_executable(os.path.join(verdict_bin, "ctest"), CTEST_STAND_IN)
+    verdict_env = dict(env, PATH=verdict_bin + os.pathsep + env["PATH"], FUZZ_SECONDS="0")
+    verdict_env.pop("HALVORIN_MACOS_SDK", None)
+    run = checks.run([os.path.join(root, "scripts", "test")], cwd=root, env=verdict_env)
+    if run is None:
+        return
+    checks.expect(run.returncode == 1, "scripts/test with failing tests: exit status %d" % run.returncode)
+    checks.expect(run.stdout.endswith(VERDICT), "scripts/test: the end of its output is %r, expected %r"
+                  % (run.stdout[-600:], VERDICT))
+
+
 def main():
     if len(sys.argv) != 5:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
@@ -171,7 +244,7 @@ def main():
         os.makedirs(folder)
 
     for relative in ("fuzz/run-all", "fuzz/scenario.dict", "fuzz/corpus", "bench/run-benchmarks", "scripts/demo",
-                     "examples/demo.scn"):
+                     "examples/demo.scn", "scripts/test", "scripts/check-macos-sdk"):
         copy(source, root, relative)
     write_executable(os.path.join(stand_ins, "cmake"), CMAKE_STAND_IN)
     write_executable(os.path.join(root, "scripts", "install-build-deps"), "#!/usr/bin/env bash\nexit 0\n")
@@ -190,6 +263,7 @@ def main():
     check_run_all(root, env, state, checks)
     check_run_benchmarks(root, env, checks)
     check_two_demos(root, env, simulator, checks)
+    check_verdict(root, env, state, stand_ins, checks)
     for failure in checks.failures:
         print("FAIL: " + failure, file=sys.stderr)
     print("scripts from %r: %d failed" % (root, len(checks.failures)))
