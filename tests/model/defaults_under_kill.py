@@ -32,6 +32,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from unprivileged import unprivileged  # noqa: E402
 import hang_guard  # noqa: E402
+import own_files  # noqa: E402
 
 KEY = "remappingDisabled"
 WRITTEN = re.compile(r"^defaults: " + KEY + r"=(true|false)$")
@@ -161,7 +162,7 @@ def no_control_characters(errors, what):
 
 def state_of(path):
     info = os.lstat(path)
-    data = open(path, "rb").read() if stat.S_ISREG(info.st_mode) else None
+    data = own_files.contents(path) if stat.S_ISREG(info.st_mode) else None
     return (stat.S_IFMT(info.st_mode), stat.S_IMODE(info.st_mode), info.st_rdev, data)
 
 

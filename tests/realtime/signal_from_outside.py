@@ -30,17 +30,17 @@ or SIGINT at a random moment once it has begun to run, for SECONDS: each run
 must be stopped by the signal as above, never go on as if the agent had taken
 it. The seed is printed, and a failure names it.
 
-blocked: a virtual-time run blocked where it waits on someone else, sent
-SIGNAL once it is seen to be blocked there (a thread of it asleep in the
-FIFO's open or the pipe's read, as /proc says; the pipe full, and the
-defaults file it writes first written): --check, or a plain run, of a FIFO nobody writes to (blocked in its
-open), a plain run reading a standard input that never comes, a run whose
-transcript, or --check whose diff, goes into a pipe nobody reads (the
-agent's thread or the simulator's own blocked in a write), one whose
-standard error goes there too. Each must end, with status
-128 + the signal's number and the "stopped by" line where standard error can
-be read; the defaults file a blocked run wrote holds its write whole, with
-no temporary file beside it.
+blocked: a virtual-time run blocked where it waits on someone else: --check,
+or a plain run, of a FIFO nobody writes to (blocked in its open), a plain
+run reading a standard input that never comes, a run whose transcript, or
+--check whose diff, goes into a pipe nobody reads (the agent's thread or the
+simulator's own blocked in a write), one whose standard error goes there
+too. Each is sent SIGNAL once it is seen to be blocked there, its handler in
+place (a thread of it asleep in the FIFO's open or the pipe's read, as /proc
+says; the pipe full, and the defaults file it writes before it blocks
+there), and must end, with status 128 + the signal's number and the
+"stopped by" line where standard error can be read; the defaults file a
+blocked run wrote holds its write whole, with no temporary file beside it.
 
 Every wait is bounded by a hang guard (hang_guard.py), so a hang fails the
 test instead of blocking it, saying what it waited for. The guards are no

@@ -26,6 +26,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from script_arguments import simulator_and_workdir  # noqa: E402
 from unprivileged import unprivileged  # noqa: E402
 import hang_guard  # noqa: E402
+import own_files  # noqa: E402
 
 CAD = ('device cad Manufacturer="3Dconnexion" Product="CadMouse" Transport="USB" '
        'PrimaryUsagePage=1 PrimaryUsage=2\n')
@@ -50,8 +51,7 @@ def snapshot(folder):
             info = os.lstat(path)
             entry = (stat.S_IFMT(info.st_mode), stat.S_IMODE(info.st_mode), info.st_size, info.st_rdev)
             if stat.S_ISREG(info.st_mode) and info.st_size <= 1 << 20:
-                with open(path, "rb") as f:
-                    entry += (hashlib.sha256(f.read()).hexdigest(),)
+                entry += (hashlib.sha256(own_files.contents(path)).hexdigest(),)
             elif stat.S_ISLNK(info.st_mode):
                 entry += (os.readlink(path),)
             seen[os.path.relpath(path, folder)] = entry
