@@ -4,7 +4,8 @@ A limit is never a claim about speed (the benchmarks measure that): it only
 keeps a test that hangs from holding up the suite for ever, so it is long
 enough for the slowest build on a loaded two-core machine. The builds that
 run several times slower (the sanitizers') say by how much in one place,
-tests/CMakeLists.txt, which hands HALVORIN_TEST_TIME_SCALE to every test;
+tests/CMakeLists.txt, which hands HALVORIN_TEST_TIME_SCALE (a whole number)
+to every test, unless it is set already, as on a machine slower still;
 every limit here is multiplied by it. A limit that fires says what it
 waited for.
 """
