@@ -22,7 +22,6 @@ import argparse
 import os
 import random
 import re
-import shutil
 import signal
 import stat
 import subprocess
@@ -32,6 +31,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from unprivileged import unprivileged  # noqa: E402
 import hang_guard  # noqa: E402
+from script_arguments import fresh_folder  # noqa: E402
 import own_files  # noqa: E402
 
 KEY = "remappingDisabled"
@@ -272,8 +272,7 @@ def main():
     options = parser.parse_args()
 
     rng = random.Random(options.seed)
-    shutil.rmtree(options.workdir, ignore_errors=True)
-    os.makedirs(options.workdir)
+    options.workdir = fresh_folder(options.workdir)
     path = os.path.join(options.workdir, "defaults")
 
     stored = launch_and_read(options.sim, path)

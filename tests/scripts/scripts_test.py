@@ -38,6 +38,7 @@ import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import hang_guard  # noqa: E402
+from script_arguments import fresh_folder  # noqa: E402
 
 FUZZ_TARGETS = ["property_rules_fuzzer", "remap_filter_fuzzer", "scenario_reader_fuzzer", "scenario_run_fuzzer"]
 
@@ -384,8 +385,7 @@ def main():
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
     source, simulator, bench, workdir = sys.argv[1:]
-    shutil.rmtree(workdir, ignore_errors=True)
-    top = os.path.join(workdir, "with space")
+    top = os.path.join(fresh_folder(workdir), "with space")
     root = os.path.join(top, "halvorin")
     state = os.path.join(top, "stand-in state")
     temporary = os.path.join(top, "tmp dir")
