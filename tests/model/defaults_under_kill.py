@@ -22,7 +22,6 @@ import argparse
 import os
 import random
 import re
-import shutil
 import signal
 import stat
 import subprocess
@@ -31,6 +30,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from unprivileged import unprivileged  # noqa: E402
+import hang_guard  # noqa: E402
+from script_arguments import fresh_folder  # noqa: E402
+import own_files  # noqa: E402
 
 KEY = "remappingDisabled"
 WRITTEN = re.compile(r"^defaults: " + KEY + r"=(true|false)$")
@@ -39,7 +41,7 @@ WRITTEN = re.compile(r"^defaults: " + KEY + r"=(true|false)$")
 def launch_and_read(sim, path):
     """A fresh launch on the file: the stored value it shows, or None."""
     run = subprocess.run([sim, "--defaults", path, "-"], input="launch\nshow defaults\nshow\n",
-                         capture_output=True, text=True, timeout=60)
+                         capture_output=True, text=True, timeout=hang_guard.seconds())
     if run.returncode != 0 or run.stderr:
         raise AssertionError("the launch after a kill failed (status %d): %s" % (run.returncode, run.stderr.strip()))
     shown = [m.group(1) for m in map(WRITTEN.match, run.stdout.splitlines()) if m]
@@ -67,7 +69,7 @@ def killed_round(sim, path, rng):
         pass
     time.sleep(delay)
     process.send_signal(signal.SIGKILL)
-    out, err = process.communicate(timeout=60)
+    out, err = process.communicate(timeout=hang_guard.seconds())
     if process.returncode not in (-signal.SIGKILL, 0):
         raise AssertionError("the killed run ended with status %d: %s" % (process.returncode, err.decode()))
     if err:
@@ -116,7 +118,7 @@ def damaged_files(sim, directory, good, rng):
         with open(path, "wb") as f:
             f.write(case)
         run = subprocess.run([sim, "--defaults", path, "-"], input=b"launch\nshow defaults\nshow\n",
-                             capture_output=True, timeout=60)
+                             capture_output=True, timeout=hang_guard.seconds())
         try:
             expected = parses(case.decode("utf-8"))
         except UnicodeDecodeError:
@@ -136,7 +138,7 @@ def damaged_files(sim, directory, good, rng):
                 raise AssertionError("the bad file %r did not read as empty:\n%s" % (case, run.stdout.decode()))
             # The first write keeps what the user had beside the new file.
             toggled = subprocess.run([sim, "--defaults", path, "-"], input=b"launch\nmenu toggle\n",
-                                     capture_output=True, timeout=60)
+                                     capture_output=True, timeout=hang_guard.seconds())
             with open(path + ".damaged", "rb") as f:
                 kept = f.read()
             with open(path, "rb") as f:
@@ -160,7 +162,7 @@ def no_control_characters(errors, what):
 
 def state_of(path):
     info = os.lstat(path)
-    data = open(path, "rb").read() if stat.S_ISREG(info.st_mode) else None
+    data = own_files.contents(path) if stat.S_ISREG(info.st_mode) else None
     return (stat.S_IFMT(info.st_mode), stat.S_IMODE(info.st_mode), info.st_rdev, data)
 
 
@@ -188,7 +190,7 @@ def refused_files(sim, directory):
     for path, run_as, message in cases:
         before = {name: state_of(os.path.join(folder, name)) for name in os.listdir(folder)}
         run = subprocess.run(run_as + [sim, "--defaults", path, "-"], input=b"launch\nmenu toggle\n",
-                             capture_output=True, timeout=60)
+                             capture_output=True, timeout=hang_guard.seconds())
         after = {name: state_of(os.path.join(folder, name)) for name in os.listdir(folder)}
         if run.returncode != 2 or run.stderr.decode() != "halvorin-sim: %s\n" % message or run.stdout:
             raise AssertionError("%s was not refused before the run (status %d): %r" %
@@ -209,7 +211,7 @@ def damaged_kept_aside(sim, directory):
         with open(path, "wb") as f:
             f.write(garbage)
         run = subprocess.run([sim, "--defaults", path, "-"], input=b"launch\nmenu toggle\n",
-                             capture_output=True, timeout=60)
+                             capture_output=True, timeout=hang_guard.seconds())
         kept = path + ".damaged.%d" % number
         if run.returncode != 0 or ("keeps it as " + kept).encode() not in run.stderr:
             raise AssertionError("damage %d was not to be kept as %s (status %d): %r" %
@@ -247,7 +249,7 @@ def killed_while_keeping_aside(sim, directory, rng, rounds):
             pass
         time.sleep(rng.uniform(0.0, 0.05))
         process.send_signal(signal.SIGKILL)
-        process.communicate(timeout=60)
+        process.communicate(timeout=hang_guard.seconds())
         if not os.path.exists(path):
             raise AssertionError("round %d: a kill while the damaged file was kept aside left no file" % number)
         with open(path, "rb") as f:
@@ -270,8 +272,7 @@ def main():
     options = parser.parse_args()
 
     rng = random.Random(options.seed)
-    shutil.rmtree(options.workdir, ignore_errors=True)
-    os.makedirs(options.workdir)
+    options.workdir = fresh_folder(options.workdir)
     path = os.path.join(options.workdir, "defaults")
 
     stored = launch_and_read(options.sim, path)
@@ -301,7 +302,7 @@ def main():
 
     if not os.path.exists(path):
         subprocess.run([options.sim, "--defaults", path, "-"], input=b"launch\nmenu toggle\n",
-                       capture_output=True, timeout=60, check=True)
+                       capture_output=True, timeout=hang_guard.seconds(), check=True)
     with open(path, "rb") as f:
         good = f.read()
     damaged = damaged_files(options.sim, options.workdir, good, rng)

@@ -1,6 +1,12 @@
 # Runs each scenario of FILES (separated by |) twice with SIMULATOR and
 # fails unless both runs print the same transcript, byte for byte, and end
 # with the same status.
+# A hang guard, scaled for the slow builds (tests/CMakeLists.txt).
+set(scale "$ENV{HALVORIN_TEST_TIME_SCALE}")
+if(NOT scale)
+    set(scale 1)
+endif()
+math(EXPR limit "60 * ${scale}")
 string(REPLACE "|" ";" files "${FILES}")
 if(NOT files)
     message(FATAL_ERROR "no scenario files given")
@@ -10,7 +16,7 @@ foreach(file IN LISTS files)
     foreach(run first second)
         execute_process(COMMAND ${SIMULATOR} ${file}
                         OUTPUT_VARIABLE out_${run} ERROR_VARIABLE err_${run}
-                        RESULT_VARIABLE status_${run} TIMEOUT 60)
+                        RESULT_VARIABLE status_${run} TIMEOUT ${limit})
     endforeach()
     if(NOT "${status_first}" STREQUAL "0")
         message(SEND_ERROR "${file}: the run failed (${status_first}): ${err_first}")

@@ -3,9 +3,11 @@
 
 Each row runs halvorin-sim once, in a folder of its own, and must end with
 exit status 2 and the error it names (a precise `FILE:LINE: error:` for a
-bad line, a `halvorin-sim:` line for a file it cannot use), within its own
-time bound, having changed nothing: no file of its folder written, made,
-removed or renamed. Never an abort, a crash or a hang.
+bad line, a `halvorin-sim:` line for a file it cannot use), having changed
+nothing: no file of its folder written, made, removed or renamed. Never an
+abort, a crash or a hang: each run has a hang guard (hang_guard.py), and what
+would be endless to read (/dev/zero, a file far larger than any run reads
+through before the guard fires) must be refused unread.
 
 Rows that need a file the simulator cannot read or write run it without the
 power to override permissions when this runs as root (setpriv drops it), and
@@ -23,12 +25,18 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from script_arguments import simulator_and_workdir  # noqa: E402
 from unprivileged import unprivileged  # noqa: E402
+import hang_guard  # noqa: E402
+import own_files  # noqa: E402
 
 CAD = ('device cad Manufacturer="3Dconnexion" Product="CadMouse" Transport="USB" '
        'PrimaryUsagePage=1 PrimaryUsage=2\n')
 # The end of the clock is 2^63 ns: 9223 waits of the longest kind fit, the
 # next does not. Without an agent no timer fires, so they cost nothing.
 CLOCK_WAITS = 9224
+# A file this large (a hole, taking no room) is not read through by a run
+# before its hang guard fires; where the filesystem takes no file this large,
+# one of 2 GiB, which is still past the bound.
+LARGE = 1 << 40
 # Two keys this long make a defaults file larger than 1 MiB; one does not.
 LONG_KEY = 600000
 DEFAULTS_HEADER = "# halvorin-sim user defaults 1\n"
@@ -43,8 +51,7 @@ def snapshot(folder):
             info = os.lstat(path)
             entry = (stat.S_IFMT(info.st_mode), stat.S_IMODE(info.st_mode), info.st_size, info.st_rdev)
             if stat.S_ISREG(info.st_mode) and info.st_size <= 1 << 20:
-                with open(path, "rb") as f:
-                    entry += (hashlib.sha256(f.read()).hexdigest(),)
+                entry += (hashlib.sha256(own_files.contents(path)).hexdigest(),)
             elif stat.S_ISLNK(info.st_mode):
                 entry += (os.readlink(path),)
             seen[os.path.relpath(path, folder)] = entry
@@ -52,10 +59,9 @@ def snapshot(folder):
 
 
 class Row:
-    def __init__(self, name, args, stdin=b"", error=None, setup=None, timeout=10, needs_unprivileged=False,
-                 env=None):
+    def __init__(self, name, args, stdin=b"", error=None, setup=None, needs_unprivileged=False, env=None):
         self.name, self.args, self.stdin, self.error = name, args, stdin, error
-        self.setup, self.timeout, self.needs_unprivileged = setup, timeout, needs_unprivileged
+        self.setup, self.needs_unprivileged = setup, needs_unprivileged
         self.env = env or {}
 
 
@@ -75,7 +81,10 @@ def make_device(folder):
 
 def make_large(folder):
     with open(os.path.join(folder, "large"), "wb") as f:
-        f.truncate(2 << 30)  # 2 GiB, nearly all of it a hole
+        try:
+            f.truncate(LARGE)
+        except OSError:
+            f.truncate(2 << 30)
 
 
 def make_with_mode(mode):
@@ -129,13 +138,13 @@ ROWS = [
     Row("defaults FIFO", ["--defaults", "{dir}/fifo", "-"], b"launch\n",
         r"halvorin-sim: --defaults {dir}/fifo: not a regular file \(a FIFO\)", setup=make_fifo),
     Row("defaults /dev/zero", ["--defaults", "/dev/zero", "-"], b"launch\n",
-        r"halvorin-sim: --defaults /dev/zero: not a regular file \(a character device\)", timeout=5),
+        r"halvorin-sim: --defaults /dev/zero: not a regular file \(a character device\)"),
     Row("defaults device node", ["--defaults", "{dir}/node", "-"], b"launch\nmenu toggle\n",
         r"halvorin-sim: --defaults {dir}/node: not a regular file \(a character device\)", setup=make_device),
     Row("defaults directory", ["--check", "--defaults", "{dir}", "{dir}/s.scn"], None,
         r"halvorin-sim: --defaults {dir}: not a regular file \(a directory\)", setup=make_scenario("launch\n")),
     Row("defaults larger than 1 MiB", ["--realtime", "--defaults", "{dir}/large", "-"], b"launch\n",
-        r"halvorin-sim: --defaults {dir}/large: larger than 1 MiB", setup=make_large, timeout=5),
+        r"halvorin-sim: --defaults {dir}/large: larger than 1 MiB", setup=make_large),
     Row("defaults unreadable", ["--defaults", "{dir}/defaults", "-"], b"launch\nmenu toggle\n",
         r"halvorin-sim: cannot read {dir}/defaults: Permission denied", setup=make_with_mode(0o200),
         needs_unprivileged=True),
@@ -222,9 +231,10 @@ def main():
         before = snapshot(folder)
         try:
             env = dict(os.environ, **{k: v.replace("{dir}", folder) for k, v in row.env.items()})
-            run = subprocess.run(command, input=row.stdin, capture_output=True, timeout=row.timeout, env=env)
+            run = subprocess.run(command, input=row.stdin, capture_output=True, timeout=hang_guard.seconds(),
+                                 env=env)
         except subprocess.TimeoutExpired:
-            failures.append("%s: still running after %d s" % (row.name, row.timeout))
+            failures.append(hang_guard.hung("%s: the run's end" % row.name))
             continue
         after = snapshot(folder)
         errors = run.stderr.decode("utf-8", "replace")

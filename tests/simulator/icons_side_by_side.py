@@ -4,14 +4,19 @@
 Four runs at once, each at its own scale so that their files differ, all
 large enough that the writes overlap: every run must succeed, however their
 writes fall, and each icon file must be the whole file of one of them.
-Nothing else may be left in the folder.
+Nothing else may be left in the folder. However long a busy machine keeps
+one run writing, the others wait their turn: a run ends only by its own
+write, never by giving up on another's.
 
 usage: icons_side_by_side.py HALVORIN_SIM WORKDIR
 """
 import os
-import shutil
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from script_arguments import simulator_and_workdir  # noqa: E402
+import hang_guard  # noqa: E402
 
 NAMES = ["status-icon-active.png", "status-icon-inactive.png"]
 SCALES = ["61", "62", "63", "64"]
@@ -19,16 +24,14 @@ ROUNDS = 30
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+    arguments = simulator_and_workdir(__doc__)
+    if arguments is None:
         return 2
-    simulator, workdir = sys.argv[1:]
-    shutil.rmtree(workdir, ignore_errors=True)
-    os.makedirs(workdir)
+    simulator, workdir = arguments
     references = {}
     for scale in SCALES:
         folder = os.path.join(workdir, "alone-at-" + scale)
-        subprocess.run([simulator, "--icons", folder, "--scale", scale], check=True, timeout=60)
+        subprocess.run([simulator, "--icons", folder, "--scale", scale], check=True, timeout=hang_guard.seconds())
         for name in NAMES:
             with open(os.path.join(folder, name), "rb") as f:
                 references.setdefault(name, set()).add(f.read())
@@ -39,7 +42,7 @@ def main():
         runs = [subprocess.Popen([simulator, "--icons", folder, "--scale", scale], stderr=subprocess.PIPE)
                 for scale in SCALES]
         for scale, run in zip(SCALES, runs):
-            _, err = run.communicate(timeout=60)
+            _, err = run.communicate(timeout=hang_guard.seconds())
             if run.returncode != 0 or err:
                 failures.append("round %d, scale %s: exit status %d, %r" % (number, scale, run.returncode, err))
         for name in NAMES:

@@ -24,6 +24,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from script_arguments import simulator_and_workdir  # noqa: E402
+import hang_guard  # noqa: E402
 
 SCENARIO = "trust on\nlaunch\nshow tap\n"
 EXPECTED = "trust on\nlaunch\n  log: mapping: CadMouse remapping active\nshow tap\n  tap: enabled\n"
@@ -32,7 +33,7 @@ LONG = "trust on\nlaunch\n" + "show\n" * 2000
 REASONS = {"full": "No space left on device", "closed": "Bad file descriptor", "broken": "Broken pipe"}
 
 
-def run(command, out, stdin=b"", close=(), sigpipe=signal.SIG_DFL, timeout=20):
+def run(command, out, stdin=b"", close=(), sigpipe=signal.SIG_DFL):
     """Runs with standard output `out` ("full", "closed", "broken" or
     "pipe") and the descriptors in `close` closed; (status, out, err)."""
     reader = None
@@ -52,9 +53,9 @@ def run(command, out, stdin=b"", close=(), sigpipe=signal.SIG_DFL, timeout=20):
 
     try:
         result = subprocess.run(command, input=stdin, stdout=stdout, stderr=subprocess.PIPE,
-                                preexec_fn=prepare, timeout=timeout)
+                                preexec_fn=prepare, timeout=hang_guard.seconds())
     except subprocess.TimeoutExpired:
-        return "still running after %d s" % timeout, b"", ""
+        return hang_guard.hung("the run's end"), b"", ""
     finally:
         if out == "full":
             stdout.close()

@@ -10,24 +10,29 @@ and left as it was (the same inode, the same bytes, every name it has):
   have;
 - a file made read-only, also when the simulator runs as root;
 - a file whose owner the process may not give to a new file (as root, the
-  simulator is run as another user for this).
+  simulator is run as another user for this; that user must reach the
+  program and the file wherever the clone is, so the case puts copies of
+  both in a folder of its own under the temporary folder, open to all).
 The defaults file follows the same rules: a read-only one is refused before
 anything runs, also for root, and a write keeps its extended attributes.
 
 Cases that need what the machine cannot give (extended attributes or access
-control lists on this filesystem, root for another owner) say so and are
-passed over.
+control lists on this filesystem, root for another owner, a temporary folder
+other users may enter) say so and are passed over.
 
 usage: update_faithful.py HALVORIN_SIM WORKDIR
 """
+import atexit
 import os
 import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from script_arguments import simulator_and_workdir  # noqa: E402
+import hang_guard  # noqa: E402
 
 STALE = "launch\nshow tap\n"
 # An access control list as Linux keeps it (the system.posix_acl_access
@@ -74,20 +79,20 @@ class Checks:
         os.chmod(path, mode)
         return folder, path
 
-    def run(self, args, prefix=()):
-        return subprocess.run(list(prefix) + [self.simulator] + args, capture_output=True, timeout=30,
-                              stdin=subprocess.DEVNULL)
+    def run(self, args, prefix=(), program=None):
+        return subprocess.run(list(prefix) + [program or self.simulator] + args, capture_output=True,
+                              timeout=hang_guard.seconds(), stdin=subprocess.DEVNULL)
 
     def fail(self, what, message):
         self.failures.append("%s: %s" % (what, message))
 
-    def refused(self, what, path, args, expected, prefix=(), others=()):
+    def refused(self, what, path, args, expected, prefix=(), others=(), program=None):
         """The run exits 2 with `expected` and leaves `path` (and `others`) as they were."""
         self.cases += 1
         before = [state(p) for p in (path,) + tuple(others)]
         folder = os.path.dirname(path)
         names = sorted(os.listdir(folder))
-        done = self.run(args, prefix)
+        done = self.run(args, prefix, program)
         errors = done.stderr.decode("utf-8", "replace")
         if done.returncode != 2 or errors != expected + "\n":
             self.fail(what, "status %d, standard error %r; expected 2 and %r" % (done.returncode, errors, expected))
@@ -151,13 +156,35 @@ class Checks:
         if os.geteuid() != 0 or not shutil.which("setpriv"):
             self.skipped.append("an owner the process may not give (needs root and setpriv)")
         else:
-            folder, path = self.fresh("owned", mode=0o666)
-            os.chmod(folder, 0o777)
-            os.chown(path, OTHER_OWNER, OTHER_OWNER)
-            as_other = ["setpriv", "--reuid=%d" % OTHER_USER, "--regid=%d" % OTHER_USER, "--clear-groups"]
-            self.refused("a file of another owner", path, ["--update", path],
-                         "halvorin-sim: cannot write %s: its owner and group (uid %d, gid %d) cannot be given to a "
-                         "new file: Operation not permitted" % (path, OTHER_OWNER, OTHER_OWNER), prefix=as_other)
+            self.refuses_an_owner_it_may_not_give()
+
+    def refuses_an_owner_it_may_not_give(self):
+        # The clone, the build and WORKDIR may sit in a folder only root may
+        # enter (a 0700 home, mktemp -d): the other user gets a way of its
+        # own to the program and the file.
+        outside = tempfile.mkdtemp(prefix="halvorin-other-owner-")
+        atexit.register(shutil.rmtree, outside, ignore_errors=True)
+        closed = [folder for folder in parents(os.path.dirname(outside)) if os.stat(folder).st_mode & 0o001 == 0]
+        if closed:
+            self.skipped.append("an owner the process may not give (the temporary folder %s is closed to other "
+                                "users)" % closed[0])
+            return
+        os.chmod(outside, 0o755)
+        program = os.path.join(outside, "halvorin-sim")
+        shutil.copy2(self.simulator, program)
+        folder = os.path.join(outside, "owned")
+        os.mkdir(folder)
+        os.chmod(folder, 0o777)
+        path = os.path.join(folder, "s.scn")
+        with open(path, "w") as f:
+            f.write(STALE)
+        os.chmod(path, 0o666)
+        os.chown(path, OTHER_OWNER, OTHER_OWNER)
+        as_other = ["setpriv", "--reuid=%d" % OTHER_USER, "--regid=%d" % OTHER_USER, "--clear-groups"]
+        self.refused("a file of another owner", path, ["--update", path],
+                     "halvorin-sim: cannot write %s: its owner and group (uid %d, gid %d) cannot be given to a "
+                     "new file: Operation not permitted" % (path, OTHER_OWNER, OTHER_OWNER), prefix=as_other,
+                     program=program)
 
     def defaults_file(self):
         folder, scenario = self.fresh("defaults", text="launch\nmenu toggle\n")
@@ -178,6 +205,16 @@ class Checks:
         if (os.stat(defaults).st_mode & 0o777) != 0o600 or \
                 (has_attribute and attributes(defaults) != {"user.halvorin-test": b"kept"}):
             self.fail("a defaults write", "the file lost its permissions or its extended attribute")
+
+
+def parents(folder):
+    """`folder` and every folder above it, up to /."""
+    folder = os.path.abspath(folder)
+    while True:
+        yield folder
+        if folder == os.path.dirname(folder):
+            return
+        folder = os.path.dirname(folder)
 
 
 def main():

@@ -10,26 +10,26 @@ them (setpriv), and the test says so and passes over it when it cannot.
 usage: update_untouched.py HALVORIN_SIM WORKDIR
 """
 import os
-import shutil
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from unprivileged import unprivileged  # noqa: E402
+import hang_guard  # noqa: E402
+from script_arguments import simulator_and_workdir  # noqa: E402
 
 SCENARIO = "launch\n# the tap, shown\nshow tap\nquit\n"
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+    arguments = simulator_and_workdir(__doc__)
+    if arguments is None:
         return 2
-    simulator, workdir = sys.argv[1], sys.argv[2]
+    simulator, workdir = arguments
     prefix = unprivileged()
     if prefix is None:
         print("skipped: running as root and setpriv is not there to drop the override")
-        return 0
-    shutil.rmtree(workdir, ignore_errors=True)
+        return 77  # ctest's SKIP_RETURN_CODE for this test
     folder = os.path.join(workdir, "locked")
     os.makedirs(folder)
     path = os.path.join(folder, "s.scn")
@@ -42,7 +42,7 @@ def main():
         contents = kept.read()
     os.chmod(folder, 0o555)
     try:
-        done = subprocess.run(prefix + [simulator, "--update", path], capture_output=True, timeout=30)
+        done = subprocess.run(prefix + [simulator, "--update", path], capture_output=True, timeout=hang_guard.seconds())
     finally:
         os.chmod(folder, 0o755)
     after = os.stat(path)

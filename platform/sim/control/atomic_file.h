@@ -23,7 +23,7 @@ std::string temporaryFileFor(const std::string& target);
 // What a write does when another program is writing the same file.
 enum class OtherWriter {
     fail,  // fails at once: the caller's own write would undo the other's
-    wait,  // waits for it to finish (up to 10 s), then writes its own
+    wait,  // waits for it to finish, however long it takes, then writes its own
 };
 
 // Replaces the file at `path` with `contents`. A symbolic link is followed:

@@ -6,11 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 #include "platform/sim/disk/file_attributes.h"
 #include "platform/sim/disk/file_kind.h"
@@ -48,18 +46,18 @@ std::string directoryOf(const std::string& file) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// How long a write that waits for another writer of the same file waits.
-constexpr auto kLongestWaitForOtherWriter = std::chrono::seconds(10);
-constexpr auto kOtherWriterPoll = std::chrono::milliseconds(5);
-
 // Opens the target's temporary file for writing, created if need be, and
 // holds an exclusive lock on it. The lock is what keeps a second writer off
 // it; the name is checked to still be that file once the lock is held,
 // because a writer before us may have renamed it over its target meanwhile.
+// A writer that waits blocks in the lock for as long as the other holds it,
+// with no limit of its own: the kernel lets a lock go when its holder's
+// descriptor closes, however the holder ends, so the wait lasts exactly as
+// long as the other's write, on a busy machine as on a quiet one.
 // Returns the descriptor, or -1 with errno set (EWOULDBLOCK: another writer
-// holds it; EEXIST: something else has the name, and `inTheWay` says what).
+// holds it; EINTR: a signal ended the wait; EEXIST: something else has the
+// name, and `inTheWay` says what).
 int openOwnTemporary(const std::string& temporary, OtherWriter otherWriter, std::string& inTheWay) {
-    const auto deadline = std::chrono::steady_clock::now() + kLongestWaitForOtherWriter;
     for (int attempt = 0;; ++attempt) {
         if (otherWriter == OtherWriter::fail && attempt == 8) {
             errno = EAGAIN;
@@ -87,15 +85,8 @@ int openOwnTemporary(const std::string& temporary, OtherWriter otherWriter, std:
             errno = number;
             return -1;
         };
-        if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-            const int reason = errno;
-            if (reason == EWOULDBLOCK && otherWriter == OtherWriter::wait &&
-                std::chrono::steady_clock::now() < deadline) {
-                ::close(descriptor);
-                std::this_thread::sleep_for(kOtherWriterPoll);
-                continue;
-            }
-            return give_up(reason);
+        if (::flock(descriptor, otherWriter == OtherWriter::wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+            return give_up(errno);
         }
         struct stat opened {};
         struct stat named {};
@@ -253,9 +244,9 @@ bool replaceFileAtomically(const std::string& path, std::string_view contents, s
         if (!inTheWay.empty()) {
             error = temporary + ", where the write makes its temporary file, is in the way: it is " + inTheWay;
         } else if (errno == EWOULDBLOCK) {
-            error = otherWriter == OtherWriter::wait ? "another program has been writing it for " +
-                                                           std::to_string(kLongestWaitForOtherWriter.count()) + " s"
-                                                     : "another program is writing it at the same moment";
+            error = "another program is writing it at the same moment";
+        } else if (errno == EINTR) {
+            error = "interrupted while waiting for another program's write of it";
         } else {
             error = std::strerror(errno);
         }
