@@ -119,7 +119,8 @@ VERDICT = """skipped:
   default: contract.trusted_only (Skipped)
   asan: d.skipped (Skipped)
   macos-sdk: the real-SDK check (no SDK given: HALVORIN_MACOS_SDK)
-suite: 5 passed, 2 failed, 4 skipped
+  macos-link: the link check (no SDK or library stubs given: HALVORIN_MACOS_SDK, HALVORIN_MACOS_SDK_LIBS)
+suite: 5 passed, 2 failed, 5 skipped
 """
 
 
@@ -277,7 +278,8 @@ def check_verdict(root, env, state, stand_ins, checks):
     verdict_bin = os.path.join(state, "verdict bin")
     write_executable(os.path.join(verdict_bin, "ctest"), CTEST_STAND_IN)
     verdict_env = dict(env, PATH=verdict_bin + os.pathsep + env["PATH"], FUZZ_SECONDS="0")
-    verdict_env.pop("HALVORIN_MACOS_SDK", None)
+    for variable in ("HALVORIN_MACOS_SDK", "HALVORIN_MACOS_SDK_LIBS"):
+        verdict_env.pop(variable, None)
     run = checks.run([os.path.join(root, "scripts", "test")], cwd=root, env=verdict_env)
     if run is None:
         return
@@ -394,7 +396,8 @@ def main():
         os.makedirs(folder)
 
     for relative in ("fuzz/run-all", "fuzz/scenario.dict", "fuzz/corpus", "bench/run-benchmarks", "scripts/demo",
-                     "examples/demo.scn", "scripts/test", "scripts/check-macos-sdk"):
+                     "examples/demo.scn", "scripts/test", "scripts/check-macos-sdk", "scripts/check-macos-link",
+                     "scripts/link_checks.py", "scripts/macho_file.py", "scripts/tbd_stubs.py"):
         copy(source, root, relative)
     write_executable(os.path.join(stand_ins, "cmake"), CMAKE_STAND_IN)
     write_executable(os.path.join(root, "scripts", "install-build-deps"), "#!/usr/bin/env bash\nexit 0\n")
