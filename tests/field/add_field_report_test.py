@@ -22,6 +22,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import hang_guard  # noqa: E402
+from checks import Checks  # noqa: E402
 from script_arguments import fresh_folder  # noqa: E402
 
 # A desk as a user has it: a CadMouse, another maker's mouse, a trackpad.
@@ -42,16 +43,6 @@ enable_testing()
 include("{source}/tests/field/field_tests.cmake")
 halvorin_add_field_tests("{corpus}" "{checker}")
 """
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def expect(self, condition, what):
-        if not condition:
-            self.failures.append(what)
-        return condition
 
 
 def run(command, base=hang_guard.BASE_SECONDS, **options):
