@@ -179,7 +179,7 @@ FieldReport makeFieldReport(const ReportOptions& options) {
     FieldReport report;
     std::vector<std::string>& lines = report.lines;
 
-    lines.push_back("# A report of the HID devices of this Mac that may be a mouse, as a scenario: run it with");
+    lines.push_back(kReportTitle);
     lines.push_back("# halvorin-sim FILE to see what Halvorin does with each of them.");
     lines.push_back("# Made by " + options.madeBy);
     lines.push_back("# macOS: " + commentText(mac::operatingSystemVersionString(mac::processInfo())) + ", " +
@@ -241,7 +241,7 @@ FieldReport makeFieldReport(const ReportOptions& options) {
         }
 
         deviceLines.emplace_back();
-        deviceLines.push_back(reported.recognised ? "# recognised as a CadMouse" : "# not recognised: " + reported.reason);
+        deviceLines.push_back(reported.recognised ? kRecognisedVerdict : kNotRecognisedVerdict + reported.reason);
         std::string line = "device " + reported.name;
         for (const char* key : kRuleKeys) {
             const mac::NSObjectRef value = property(device, key);

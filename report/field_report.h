@@ -71,6 +71,14 @@ struct FieldReport {
     bool stopped = false;
 };
 
+// The lines by which a reader knows a report and its verdicts, as every
+// report has written them (tests/field/ reads them back): the first line,
+// and the comment above each device line, the second followed by why.
+inline constexpr const char* kReportTitle =
+    "# A report of the HID devices of this Mac that may be a mouse, as a scenario: run it with";
+inline constexpr const char* kRecognisedVerdict = "# recognised as a CadMouse";
+inline constexpr const char* kNotRecognisedVerdict = "# not recognised: ";
+
 // Reads the registry and the system through the seam and writes the report.
 // Changes nothing; every object obtained is given back.
 FieldReport makeFieldReport(const ReportOptions& options);
