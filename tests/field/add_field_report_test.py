@@ -110,6 +110,12 @@ def refusal_rows(source, report, work):
     device_line = lines[first_device - 1]
     other = line_of(report, "device Logitech-mouse")
     golden = open(os.path.join(source, "tests", "scenarios", "two_cadmice.scn")).read()
+    # A checker that passes the file, and changes it as a user's editor
+    # might while the check runs.
+    changing_checker = os.path.join(work, "changing-checker")
+    with open(changing_checker, "w") as f:
+        f.write("#!%s\nimport sys\nopen(sys.argv[1], 'a').write('# edited\\n')\n" % sys.executable)
+    os.chmod(changing_checker, 0o755)
     rows = [
         ("a byte that is not UTF-8", "bad-bytes.scn", replaced(first_verdict, RECOGNISED + " \udcff"), [],
          r":%d: error: .*UTF-8" % first_verdict),
@@ -163,6 +169,8 @@ def refusal_rows(source, report, work):
         ("a name given with a dot in front", "fine.scn", report, ["--name", ".hidden"], r"--name '.hidden': a name is"),
         ("a file name with nothing to name it by", "---.scn", report, [],
          r"---.scn: its file name leaves nothing to name the report by; give one with --name NAME"),
+        ("a file changed while it was checked", "changing.scn", report, ["--checker", changing_checker],
+         r"changing.scn changed while it was checked; nothing is copied"),
     ]
     os.makedirs(os.path.join(work, "folder.scn"), exist_ok=True)
     with open(os.path.join(work, "huge.scn"), "wb") as f:
