@@ -20,9 +20,6 @@ namespace halvorin::report {
 
 namespace {
 
-// The five properties the classifier reads, in the order it reads them.
-constexpr const char* kRuleKeys[] = {"Manufacturer", "Product", "Transport", "PrimaryUsagePage", "PrimaryUsage"};
-
 mac::NSObjectRef property(const SurveyedDevice& device, const char* key) {
     return device.properties ? mac::objectForKey(device.properties.get(), mac::constantString(key)) : nullptr;
 }
@@ -243,7 +240,7 @@ FieldReport makeFieldReport(const ReportOptions& options) {
         deviceLines.emplace_back();
         deviceLines.push_back(reported.recognised ? kRecognisedVerdict : kNotRecognisedVerdict + reported.reason);
         std::string line = "device " + reported.name;
-        for (const char* key : kRuleKeys) {
+        for (const char* key : kReportedProperties) {
             const mac::NSObjectRef value = property(device, key);
             if (value == nullptr) {
                 continue;
