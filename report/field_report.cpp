@@ -20,9 +20,6 @@ namespace halvorin::report {
 
 namespace {
 
-// The five properties the classifier reads, in the order it reads them.
-constexpr const char* kRuleKeys[] = {"Manufacturer", "Product", "Transport", "PrimaryUsagePage", "PrimaryUsage"};
-
 mac::NSObjectRef property(const SurveyedDevice& device, const char* key) {
     return device.properties ? mac::objectForKey(device.properties.get(), mac::constantString(key)) : nullptr;
 }
@@ -179,7 +176,7 @@ FieldReport makeFieldReport(const ReportOptions& options) {
     FieldReport report;
     std::vector<std::string>& lines = report.lines;
 
-    lines.push_back("# A report of the HID devices of this Mac that may be a mouse, as a scenario: run it with");
+    lines.push_back(kReportTitle);
     lines.push_back("# halvorin-sim FILE to see what Halvorin does with each of them.");
     lines.push_back("# Made by " + options.madeBy);
     lines.push_back("# macOS: " + commentText(mac::operatingSystemVersionString(mac::processInfo())) + ", " +
@@ -241,9 +238,9 @@ FieldReport makeFieldReport(const ReportOptions& options) {
         }
 
         deviceLines.emplace_back();
-        deviceLines.push_back(reported.recognised ? "# recognised as a CadMouse" : "# not recognised: " + reported.reason);
+        deviceLines.push_back(reported.recognised ? kRecognisedVerdict : kNotRecognisedVerdict + reported.reason);
         std::string line = "device " + reported.name;
-        for (const char* key : kRuleKeys) {
+        for (const char* key : kReportedProperties) {
             const mac::NSObjectRef value = property(device, key);
             if (value == nullptr) {
                 continue;

@@ -12,6 +12,7 @@
 // is written as the rules read it (report/scenario_writing.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -70,6 +71,18 @@ struct FieldReport {
     // are not the report's, and nothing is to be written.
     bool stopped = false;
 };
+
+// The lines by which a reader knows a report and its verdicts, as every
+// report has written them (tests/field/ reads them back): the first line,
+// and the comment above each device line, the second followed by why.
+inline constexpr const char* kReportTitle =
+    "# A report of the HID devices of this Mac that may be a mouse, as a scenario: run it with";
+inline constexpr const char* kRecognisedVerdict = "# recognised as a CadMouse";
+inline constexpr const char* kNotRecognisedVerdict = "# not recognised: ";
+// What a device line holds besides `depth=`: the five properties the
+// classifier reads, in the order it reads them.
+inline constexpr std::array<const char*, 5> kReportedProperties = {"Manufacturer", "Product", "Transport",
+                                                                   "PrimaryUsagePage", "PrimaryUsage"};
 
 // Reads the registry and the system through the seam and writes the report.
 // Changes nothing; every object obtained is given back.

@@ -20,6 +20,11 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import hang_guard  # noqa: E402
+from checks import Checks  # noqa: E402
+from script_arguments import fresh_folder  # noqa: E402
+
 # A desk as a user has it: a CadMouse, another maker's mouse, a trackpad.
 DESK = """\
 device cad Manufacturer="3Dconnexion" Product="CadMouse Pro" Transport="USB" PrimaryUsagePage=1 PrimaryUsage=2 SerialNumber="3DX-1"
@@ -40,18 +45,14 @@ halvorin_add_field_tests("{corpus}" "{checker}")
 """
 
 
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def expect(self, condition, what):
-        if not condition:
-            self.failures.append(what)
-        return condition
-
-
-def run(command, **options):
-    return subprocess.run(command, capture_output=True, text=True, errors="replace", timeout=600, **options)
+def run(command, base=hang_guard.BASE_SECONDS, **options):
+    """The finished process; the test ends, saying what it waited for, when
+    the run's hang guard (hang_guard.seconds(base)) fires."""
+    limit = hang_guard.seconds(base)
+    try:
+        return subprocess.run(command, capture_output=True, text=True, errors="replace", timeout=limit, **options)
+    except subprocess.TimeoutExpired:
+        raise SystemExit(hang_guard.hung("the end of " + " ".join(command), limit))
 
 
 def made_report(simulator, work):
@@ -109,6 +110,12 @@ def refusal_rows(source, report, work):
     device_line = lines[first_device - 1]
     other = line_of(report, "device Logitech-mouse")
     golden = open(os.path.join(source, "tests", "scenarios", "two_cadmice.scn")).read()
+    # A checker that passes the file, and changes it as a user's editor
+    # might while the check runs.
+    changing_checker = os.path.join(work, "changing-checker")
+    with open(changing_checker, "w") as f:
+        f.write("#!%s\nimport sys\nopen(sys.argv[1], 'a').write('# edited\\n')\n" % sys.executable)
+    os.chmod(changing_checker, 0o755)
     rows = [
         ("a byte that is not UTF-8", "bad-bytes.scn", replaced(first_verdict, RECOGNISED + " \udcff"), [],
          r":%d: error: .*UTF-8" % first_verdict),
@@ -162,6 +169,8 @@ def refusal_rows(source, report, work):
         ("a name given with a dot in front", "fine.scn", report, ["--name", ".hidden"], r"--name '.hidden': a name is"),
         ("a file name with nothing to name it by", "---.scn", report, [],
          r"---.scn: its file name leaves nothing to name the report by; give one with --name NAME"),
+        ("a file changed while it was checked", "changing.scn", report, ["--checker", changing_checker],
+         r"changing.scn changed while it was checked; nothing is copied"),
     ]
     os.makedirs(os.path.join(work, "folder.scn"), exist_ok=True)
     with open(os.path.join(work, "huge.scn"), "wb") as f:
@@ -252,9 +261,8 @@ def main():
     if len(sys.argv) != 8:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    source, simulator, checker, build_dir, cmake, ctest, work = sys.argv[1:]
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    source, simulator, checker, build_dir, cmake, ctest, workdir = sys.argv[1:]
+    work = fresh_folder(workdir)
     script = os.path.join(source, "scripts", "add-field-report")
     # A folder whose path holds a space, as a clone's may.
     corpus = os.path.join(work, "the corpus")
@@ -318,7 +326,8 @@ def main():
     checks.expect(registered(ctest, build) == stems(corpus),
                   "a fresh configure registers %r, not every file of the corpus %r" % (registered(ctest, build),
                                                                                          stems(corpus)))
-    tested = run([ctest, "--test-dir", build, "-R", "field", "--output-on-failure"])
+    # Every report of the corpus replayed, one after another.
+    tested = run([ctest, "--test-dir", build, "-R", "field", "--output-on-failure"], base=300)
     passed = sorted(re.findall(r"Test +#\d+: (\S+) \.+ +Passed", tested.stdout))
     failed = sorted(re.findall(r"Test +#\d+: (\S+) \.+\*+Failed", tested.stdout))
     # Every file runs; the tests' own reports pass but the edited one. (The

@@ -4,6 +4,8 @@
 # scripts/add-field-report is a test at the next build.
 #
 #   halvorin_add_field_tests(CORPUS_DIR CHECKER)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/hang_guard.cmake)
+
 function(halvorin_add_field_tests corpus checker)
     file(GLOB reports CONFIGURE_DEPENDS ${corpus}/*.scn)
     foreach(report IN LISTS reports)
@@ -11,6 +13,6 @@ function(halvorin_add_field_tests corpus checker)
         add_test(NAME field.${stem} COMMAND ${checker} ${report})
         # A generous hang guard: a report of many devices under ASan on a
         # loaded machine.
-        set_tests_properties(field.${stem} PROPERTIES TIMEOUT 300)
+        halvorin_time_limit(field.${stem} 300)
     endforeach()
 endfunction()

@@ -14,11 +14,6 @@ namespace {
 
 namespace scenario = simulator::scenario;
 
-// The properties a device line may hold: the five the classifier reads.
-// `depth=` is the device command's own option, not a property.
-constexpr std::array<std::string_view, 5> kReportedKeys = {"Manufacturer", "Product", "Transport",
-                                                          "PrimaryUsagePage", "PrimaryUsage"};
-
 // The header's lines that say where the report comes from, each of which
 // every report has.
 constexpr std::array<std::string_view, 3> kHeaderLines = {"# Made by ", "# macOS: ", "# Halvorin.app: "};
@@ -176,7 +171,9 @@ private:
                         "nothing sends events for is kept as a comment");
         }
         for (const scenario::Property& property : plug.properties) {
-            if (std::find(kReportedKeys.begin(), kReportedKeys.end(), property.key) == kReportedKeys.end()) {
+            // `depth=` is the device command's own option, not a property.
+            if (std::find(report::kReportedProperties.begin(), report::kReportedProperties.end(), property.key) ==
+                report::kReportedProperties.end()) {
                 return fail("device " + plug.name + " holds the property " + scenario::keyText(property.key) +
                             ", which a report never writes: it writes only Manufacturer, Product, Transport, "
                             "PrimaryUsagePage, PrimaryUsage and depth");

@@ -14,16 +14,16 @@
 #include <variant>
 #include <vector>
 
+#include "report/field_report.h"
 #include "simulator/scenario/diagnostic.h"
 #include "simulator/scenario/reader.h"
 
 namespace halvorin::field {
 
-// The first line of every report.
-inline constexpr const char* kReportTitle =
-    "# A report of the HID devices of this Mac that may be a mouse, as a scenario: run it with";
-inline constexpr const char* kRecognisedVerdict = "# recognised as a CadMouse";
-inline constexpr const char* kNotRecognisedVerdict = "# not recognised: ";
+// The first line of every report, and its two verdicts: the writer's own.
+using report::kNotRecognisedVerdict;
+using report::kRecognisedVerdict;
+using report::kReportTitle;
 
 struct ReportedDevice {
     std::string name;

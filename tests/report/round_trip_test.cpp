@@ -30,6 +30,7 @@
 #include "simulator/scenario/text_escape.h"
 #include "simulator/scenario_runner.h"
 #include "simulator/transcript_sink.h"
+#include "tests/field/report_format.h"
 #include "tests/model/agent_model.h"
 #include "tests/model/step_generator.h"
 
@@ -128,23 +129,23 @@ struct Reported {
     bool recognised = false;
 };
 
-// The report's devices in order, with the verdict each comment gives.
+// The report's devices that have a device line, in order, with the verdict
+// each comment gives, read as the field reports' corpus reads a report a
+// user attached (tests/field/report_format.h): every report is one.
 std::vector<Reported> reportedDevices(const std::string& report) {
     std::vector<Reported> devices;
-    std::optional<bool> verdict;
-    std::size_t start = 0;
-    while (start < report.size()) {
-        const std::size_t end = report.find('\n', start);
-        const std::string line = report.substr(start, end - start);
-        start = end + 1;
-        if (line == "# recognised as a CadMouse") verdict = true;
-        if (line.starts_with("# not recognised: ")) verdict = false;
-        if (line.starts_with("device ")) {
-            EXPECT_TRUE(verdict.has_value()) << "no verdict before " << line;
-            const std::size_t nameEnd = line.find(' ', 7);
-            devices.push_back({line.substr(7, nameEnd - 7), verdict.value_or(false)});
-            verdict.reset();
-        }
+    auto read = simulator::scenario::readScenario("report", report);
+    if (const auto* error = std::get_if<simulator::scenario::Diagnostic>(&read)) {
+        ADD_FAILURE() << "the report does not read as a scenario: " << error->text();
+        return devices;
+    }
+    auto shape = field::readReportShape(std::get<simulator::scenario::Scenario>(read));
+    if (const auto* error = std::get_if<simulator::scenario::Diagnostic>(&shape)) {
+        ADD_FAILURE() << "the report is not one the field reports' corpus reads: " << error->text();
+        return devices;
+    }
+    for (const field::ReportedDevice& device : std::get<field::ReportShape>(shape).devices) {
+        if (device.replayed) devices.push_back({device.name, device.recognised});
     }
     return devices;
 }

@@ -2,11 +2,8 @@
 # fails unless both runs print the same transcript, byte for byte, and end
 # with the same status.
 # A hang guard, scaled for the slow builds (tests/CMakeLists.txt).
-set(scale "$ENV{HALVORIN_TEST_TIME_SCALE}")
-if(NOT scale)
-    set(scale 1)
-endif()
-math(EXPR limit "60 * ${scale}")
+include(${CMAKE_CURRENT_LIST_DIR}/../support/hang_guard.cmake)
+halvorin_hang_guard(limit 60)
 string(REPLACE "|" ";" files "${FILES}")
 if(NOT files)
     message(FATAL_ERROR "no scenario files given")

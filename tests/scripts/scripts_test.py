@@ -38,6 +38,7 @@ import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import hang_guard  # noqa: E402
+from checks import Checks  # noqa: E402
 from script_arguments import fresh_folder  # noqa: E402
 
 FUZZ_TARGETS = ["property_rules_fuzzer", "remap_filter_fuzzer", "scenario_reader_fuzzer", "scenario_run_fuzzer"]
@@ -184,25 +185,6 @@ def copy(source, root, relative):
         shutil.copytree(os.path.join(source, relative), target)
     else:
         shutil.copy2(os.path.join(source, relative), target)
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def expect(self, condition, what):
-        if not condition:
-            self.failures.append(what)
-        return condition
-
-    def run(self, command, **options):
-        """The finished process, or None (a failure noted) when its hang
-        guard fired."""
-        try:
-            return subprocess.run(command, capture_output=True, text=True, timeout=hang_guard.seconds(), **options)
-        except subprocess.TimeoutExpired:
-            self.failures.append(hang_guard.hung("the end of " + " ".join(command)))
-            return None
 
 
 def check_run_all(root, env, state, checks):

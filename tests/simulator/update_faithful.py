@@ -22,7 +22,6 @@ other users may enter) say so and are passed over.
 
 usage: update_faithful.py HALVORIN_SIM WORKDIR
 """
-import atexit
 import os
 import shutil
 import struct
@@ -31,7 +30,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from script_arguments import simulator_and_workdir  # noqa: E402
+from script_arguments import fresh_folder, simulator_and_workdir  # noqa: E402
 import hang_guard  # noqa: E402
 
 STALE = "launch\nshow tap\n"
@@ -162,14 +161,12 @@ class Checks:
         # The clone, the build and WORKDIR may sit in a folder only root may
         # enter (a 0700 home, mktemp -d): the other user gets a way of its
         # own to the program and the file.
-        outside = tempfile.mkdtemp(prefix="halvorin-other-owner-")
-        atexit.register(shutil.rmtree, outside, ignore_errors=True)
+        outside = fresh_folder(tempfile.gettempdir(), prefix="halvorin-other-owner-")
         closed = [folder for folder in parents(os.path.dirname(outside)) if os.stat(folder).st_mode & 0o001 == 0]
         if closed:
             self.skipped.append("an owner the process may not give (the temporary folder %s is closed to other "
                                 "users)" % closed[0])
             return
-        os.chmod(outside, 0o755)
         program = os.path.join(outside, "halvorin-sim")
         shutil.copy2(self.simulator, program)
         folder = os.path.join(outside, "owned")

@@ -15,11 +15,11 @@ import sys
 import tempfile
 
 
-def fresh_folder(workdir):
-    """A new folder inside `workdir` (made if need be), open to every user,
-    removed when the process ends."""
+def fresh_folder(workdir, prefix="run-"):
+    """A new folder inside `workdir` (made if need be), its name beginning
+    with `prefix`, open to every user, removed when the process ends."""
     os.makedirs(workdir, exist_ok=True)
-    folder = tempfile.mkdtemp(prefix="run-", dir=workdir)
+    folder = tempfile.mkdtemp(prefix=prefix, dir=workdir)
     os.chmod(folder, 0o755)
     atexit.register(shutil.rmtree, folder, ignore_errors=True)
     return folder

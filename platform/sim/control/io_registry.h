@@ -112,8 +112,9 @@ std::size_t staleHandleUses();
 
 // How much the registry's own tables hold: entries by handle name, attached
 // entries by ID, device chains by sender, IDs handed out ahead of their
-// entry, and the index of each entry's children. All five are zero again once every device has gone, however many
-// came and went; the registry's memory is bounded by what is plugged in.
+// entry, and the index of each entry's children. All five are zero again
+// once every device has gone, however many came and went; the registry's
+// memory is bounded by what is plugged in.
 struct RegistryTableSizes {
     std::size_t entries = 0;
     std::size_t attachedIDs = 0;

@@ -228,8 +228,8 @@ mac::CGEventRef noteOrder(mac::CGEventTapProxy, mac::CGEventType type, mac::CGEv
 
 // Where a tap is placed in the list of taps at its location, as the SDK
 // names its placements: a head-inserted one ahead of every tap already
-// there, a tail-appended one behind them. The agent's tap is inserted at the head so
-// that it converts a press before another program's tap sees it.
+// there, a tail-appended one behind them. The agent's tap is inserted at the
+// head so that it converts a press before another program's tap sees it.
 TEST_F(EventTapTest, ATapIsPlacedAheadOfOrBehindTheTapsAlreadyThere) {
     SeenOrder order{0x48616C76'0000F000, {}, 0};
     OrderedTap infos[3] = {{&order, 1}, {&order, 2}, {&order, 3}};
