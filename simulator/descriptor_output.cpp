@@ -43,6 +43,7 @@ DescriptorOutput::DescriptorOutput(int descriptor, std::size_t bufferSize)
 bool DescriptorOutput::awaitRoom() const {
     while (simulator::notedSignal() == 0) {
         if (writable(descriptor_, kRoomWaitMilliseconds)) return true;
+        ++slicesWaited_;
     }
     return writable(descriptor_, 0);
 }

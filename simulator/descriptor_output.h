@@ -12,6 +12,8 @@
 // signal ends however its output is blocked.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <ostream>
 #include <streambuf>
 #include <vector>
@@ -31,6 +33,11 @@ public:
     // signal), or 0 while every write has gone through.
     int failure() const { return failure_; }
 
+    // How many slices of waiting for room have passed without room, for as
+    // long as it lives: its own progress through a blocked write, which a
+    // signal ends within one slice. Safe from any thread.
+    std::size_t slicesWaited() const { return slicesWaited_.load(); }
+
 protected:
     int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* bytes, std::streamsize count) override;
@@ -45,6 +52,7 @@ private:
     bool mayWait_ = false;
     std::vector<char> buffer_;
     int failure_ = 0;
+    mutable std::atomic<std::size_t> slicesWaited_{0};
 };
 
 // Why `stream` cannot be written: 0 while it can; for a stream over a

@@ -1,18 +1,26 @@
 // Commands through the command loop onto the fake machine: sender IDs
 // filled in, commands that may not run refused before the machine sees
-// them, a long wait handed over in slices.
+// them, a long wait handed over in slices, a signal that ends a wait.
 #include "simulator/command_loop.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
+#include <string>
+#include <thread>
 #include <variant>
 
 #include "simulator/noted_signals.h"
 #include "tests/simulator/fake_machine.h"
+#include "tests/support/hang_guard.h"
 
 namespace halvorin::testing {
 
@@ -163,6 +171,65 @@ TEST(CommandLoopDeathTest, LooksForASignalBetweenTheSlicesOfALongWait) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+#ifdef __linux__
+// Whether thread `thread` of this process is asleep in a poll, as the
+// kernel says (its system call, while it is blocked in one).
+bool asleepInPoll(pid_t thread) {
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    if (!(file >> number)) return false;  // "running"
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    return number == SYS_ppoll;
+}
+
+// On real time a wait is one sleep, which a signal ends: an hour's wait,
+// signalled once it is asleep, ends at the signal. Were the signal not to
+// end it, the hang guard would fire long before the hour. In a process of
+// its own (a noted signal stays noted); 0 when the run was stopped.
+int anHoursWaitSignalledOnceAsleep() {
+    simulator::noteSignals(simulator::kStopSignals);
+    FakeMachine machine(TimeMode::realTime);
+    const Scenario scenario = scenarioOf("wait 3600\n");
+    ScenarioCommands commands(scenario);
+    CommandTranscripts transcript;
+    std::ostringstream out;
+    std::ostringstream err;
+    Messages messages(out, err);
+    const pid_t waiting = ::gettid();
+    const pthread_t self = ::pthread_self();
+    std::atomic<bool> over{false};
+    std::thread signaller([&] {
+        if (!waitUntil([&] { return asleepInPoll(waiting) || over; })) {
+            std::fprintf(stderr, "%s\n", hung("the hour's wait asleep in its poll").c_str());
+            std::_Exit(3);
+        }
+        if (over) return;
+        ::pthread_kill(self, SIGTERM);
+        if (!waitUntil([&] { return over.load(); })) {
+            std::fprintf(stderr, "%s\n", hung("the end of the wait after SIGTERM").c_str());
+            std::_Exit(3);
+        }
+    });
+    const LoopEnd end = CommandLoop(machine, TimeMode::realTime, transcript, messages).run(commands);
+    over = true;
+    signaller.join();
+    std::fprintf(stderr, "%s", err.str().c_str());
+    return end.how == LoopEnd::How::signalled && end.signal == SIGTERM ? 0 : 1;
+}
+
+TEST(CommandLoopDeathTest, ASignalEndsARealTimeWaitAtTheSignal) {
+    EXPECT_EXIT(std::exit(anHoursWaitSignalledOnceAsleep()), ::testing::ExitedWithCode(0), "");
+}
+#else
+// A signal sent before the wait is asleep would be seen before the wait
+// began: only /proc says when it is asleep.
+TEST(CommandLoopDeathTest, ASignalEndsARealTimeWaitAtTheSignal) {
+    GTEST_SKIP() << "needs /proc/self/task/TID/syscall to see the wait asleep";
+}
+#endif
 
 }  // namespace
 }  // namespace halvorin::testing

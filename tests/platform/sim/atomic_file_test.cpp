@@ -7,9 +7,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
 
 #include <algorithm>
-#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,12 +20,35 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/temporary_directory.h"
 
 namespace halvorin::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether someone waits for the flock() on the file open as `descriptor`:
+// on Linux the kernel lists each waiter in /proc/locks, after "->", by the
+// file's device and inode. Elsewhere nothing says so, and the test lets go
+// at once: it still holds what the waiter wrote, but not that it waited.
+bool lockAwaited(int descriptor) {
+#ifdef __linux__
+    struct stat held {};
+    if (::fstat(descriptor, &held) != 0) return false;
+    char id[64];
+    std::snprintf(id, sizeof id, " %02x:%02x:%llu ", ::major(held.st_dev), ::minor(held.st_dev),
+                  static_cast<unsigned long long>(held.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("-> FLOCK") != std::string::npos && line.find(id) != std::string::npos) return true;
+    }
+    return false;
+#else
+    (void)descriptor;
+    return true;
+#endif
+}
 
 class AtomicFile : public ::testing::Test {
 protected:
@@ -89,7 +115,9 @@ TEST_F(AtomicFile, ASecondWriterThatWaitsWritesOnceTheFirstIsDone) {
     std::thread waiter([&] {
         written = sim::disk::replaceFileAtomically(file, "second", waitedError, {}, nullptr, sim::disk::OtherWriter::wait);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Let go only once the waiter waits for the lock, or it would find the
+    // way clear and never take the path of a writer that waited.
+    EXPECT_TRUE(waitUntil([&] { return lockAwaited(other); })) << hung("the second writer waiting for the lock");
     ASSERT_EQ(::rename(temporary.c_str(), file.c_str()), 0);
     ::close(other);
     waiter.join();
