@@ -15,6 +15,7 @@
 #include "tests/platform/contract/contract_services.h"
 #include "tests/platform/contract/contract_test.h"
 #include "tests/platform/contract/marked_moves.h"
+#include "tests/support/hang_guard.h"
 
 namespace contract {
 namespace {
@@ -118,7 +119,9 @@ TEST_F(EventTapTest, APostedEventPassesTheTapsFromTheLevelItIsPostedAtOn) {
         hid = {++mark, 0};
         session = {mark, 0};
         postMarkedMove(row.postedAt, mark);
-        runMainRunLoopInMode(mac::NSDefaultRunLoopMode, 0.2);
+        // The session-level tap comes after the HID-level one.
+        EXPECT_TRUE(runMainRunLoopUntil(mac::NSDefaultRunLoopMode, [&] { return session.seen > 0; }))
+            << halvorin::testing::hung("the marked move reaching the session-level tap");
         EXPECT_EQ(hid.seen, row.reachesHidTap);
         EXPECT_EQ(session.seen, 1);
     }
@@ -189,7 +192,9 @@ TEST_F(EventTapTest, EachTapCallsItsOwnCallbackWithItsOwnUserInfo) {
     first.moves = {mark, 0};
     second.moves = {mark, 0};
     postMarkedMove(mac::kCGSessionEventTap, mark);
-    runMainRunLoopInMode(mac::NSDefaultRunLoopMode, 0.2);
+    EXPECT_TRUE(runMainRunLoopUntil(mac::NSDefaultRunLoopMode,
+                                    [&] { return first.moves.seen > 0 && second.moves.seen > 0; }))
+        << halvorin::testing::hung("the marked move reaching both live taps");
 
     EXPECT_EQ(first.moves.seen, 1);
     EXPECT_EQ(second.moves.seen, 1);
@@ -248,7 +253,8 @@ TEST_F(EventTapTest, ATapIsPlacedAheadOfOrBehindTheTapsAlreadyThere) {
         ASSERT_TRUE(serveInModes(taps[i], common));
     }
     postMarkedMove(mac::kCGHIDEventTap, order.mark);
-    runMainRunLoopInMode(mac::NSDefaultRunLoopMode, 0.2);
+    EXPECT_TRUE(runMainRunLoopUntil(mac::NSDefaultRunLoopMode, [&] { return order.count == 3; }))
+        << halvorin::testing::hung("the marked move reaching all three taps");
     ASSERT_EQ(order.count, 3);
     EXPECT_EQ(order.taps[0], 2);
     EXPECT_EQ(order.taps[1], 1);

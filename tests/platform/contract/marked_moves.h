@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 
 #include "engine/quartz_event_services.h"
+#include "tests/platform/contract/contract_services.h"
+#include "tests/support/hang_guard.h"
 
 namespace contract {
 
@@ -79,6 +82,24 @@ inline void postMarkedMove(mac::CGEventTapLocation location, std::int64_t mark) 
     mac::CGEventSetIntegerValueField(move, kUserDataField, mark);
     mac::CGEventPost(location, move);
     mac::CFRelease(move);
+}
+
+// Runs the main run loop in `mode` a little at a time until `reached` holds,
+// and says whether it did before the hang guard ran out. Delivery through
+// the window server takes a moment, and longer on a busy machine, so a case
+// waits for the last tap it expects the event to reach rather than for a
+// fixed time; what an earlier tap should not have seen it would have seen
+// by then.
+template <class Reached>
+bool runMainRunLoopUntil(mac::NSRunLoopMode mode, Reached reached) {
+    const auto deadline = std::chrono::steady_clock::now() + halvorin::testing::hangGuard();
+    while (!reached()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        runMainRunLoopInMode(mode, 0.05);
+    }
+    return true;
 }
 
 }  // namespace contract
