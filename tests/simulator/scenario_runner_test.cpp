@@ -38,22 +38,29 @@ Scenario scenarioOf(const std::string& text) {
 struct Result {
     std::vector<std::string> lines;  // all transcripts, in order
     std::string error;               // the diagnostic, or ""
+    LoopEnd end;
 };
 
-Result run(const std::string& text) {
-    FakeMachine machine(TimeMode::virtualTime);
+// The scenario run through the command loop on `machine`.
+Result runOn(Machine& machine, TimeMode mode, const std::string& text) {
     const Scenario scenario = scenarioOf(text);
     ScenarioCommands commands(scenario);
     CommandTranscripts transcript;
     std::ostringstream out;
     std::ostringstream err;
     Messages messages(out, err);
-    const LoopEnd end = CommandLoop(machine, TimeMode::virtualTime, transcript, messages).run(commands);
     Result result;
+    result.end = CommandLoop(machine, mode, transcript, messages).run(commands);
     for (const auto& lines : transcript.transcripts()) result.lines.insert(result.lines.end(), lines.begin(), lines.end());
     result.error = err.str();
     if (!result.error.empty()) result.error.pop_back();  // its line end
-    EXPECT_EQ(end.how == LoopEnd::How::failed, !result.error.empty()) << result.error;
+    return result;
+}
+
+Result run(const std::string& text) {
+    FakeMachine machine(TimeMode::virtualTime);
+    Result result = runOn(machine, TimeMode::virtualTime, text);
+    EXPECT_EQ(result.end.how == LoopEnd::How::failed, !result.error.empty()) << result.error;
     return result;
 }
 
@@ -156,18 +163,10 @@ TEST(CommandLoopDeathTest, LooksForASignalBetweenTheSlicesOfALongWait) {
             simulator::noteSignals(simulator::kStopSignals);
             FakeMachine fake(TimeMode::virtualTime);
             SignalledWhileWaiting machine(fake);
-            const Scenario scenario = scenarioOf("wait 25000.5\nwait 3\n");
-            ScenarioCommands commands(scenario);
-            CommandTranscripts transcript;
-            std::ostringstream out;
-            std::ostringstream err;
-            Messages messages(out, err);
-            const LoopEnd end = CommandLoop(machine, TimeMode::virtualTime, transcript, messages).run(commands);
-            std::vector<std::string> lines;
-            for (const auto& each : transcript.transcripts()) lines.insert(lines.end(), each.begin(), each.end());
-            for (const std::string& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
-            const bool stopped = end.how == LoopEnd::How::signalled && end.signal == SIGTERM;
-            std::exit(stopped && lines == std::vector<std::string>{"fake: wait 10000"} ? 0 : 1);
+            const Result result = runOn(machine, TimeMode::virtualTime, "wait 25000.5\nwait 3\n");
+            for (const std::string& line : result.lines) std::fprintf(stderr, "%s\n", line.c_str());
+            const bool stopped = result.end.how == LoopEnd::How::signalled && result.end.signal == SIGTERM;
+            std::exit(stopped && result.lines == std::vector<std::string>{"fake: wait 10000"} ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -192,12 +191,6 @@ bool asleepInPoll(pid_t thread) {
 int anHoursWaitSignalledOnceAsleep() {
     simulator::noteSignals(simulator::kStopSignals);
     FakeMachine machine(TimeMode::realTime);
-    const Scenario scenario = scenarioOf("wait 3600\n");
-    ScenarioCommands commands(scenario);
-    CommandTranscripts transcript;
-    std::ostringstream out;
-    std::ostringstream err;
-    Messages messages(out, err);
     const pid_t waiting = ::gettid();
     const pthread_t self = ::pthread_self();
     std::atomic<bool> over{false};
@@ -213,11 +206,11 @@ int anHoursWaitSignalledOnceAsleep() {
             std::_Exit(3);
         }
     });
-    const LoopEnd end = CommandLoop(machine, TimeMode::realTime, transcript, messages).run(commands);
+    const Result result = runOn(machine, TimeMode::realTime, "wait 3600\n");
     over = true;
     signaller.join();
-    std::fprintf(stderr, "%s", err.str().c_str());
-    return end.how == LoopEnd::How::signalled && end.signal == SIGTERM ? 0 : 1;
+    std::fprintf(stderr, "%s\n", result.error.c_str());
+    return result.end.how == LoopEnd::How::signalled && result.end.signal == SIGTERM ? 0 : 1;
 }
 
 TEST(CommandLoopDeathTest, ASignalEndsARealTimeWaitAtTheSignal) {
